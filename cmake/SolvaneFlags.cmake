@@ -1,0 +1,23 @@
+# Compiler settings shared by every target.
+# Engine arithmetic is 32-bit float without contraction or fast-math, so results
+# do not depend on the optimiser.
+add_compile_options(-Wall -Wextra -Wno-unused-parameter -ffp-contract=off -fno-fast-math)
+
+if(SOLVANE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()
+
+if(SOLVANE_FUZZ)
+  # Every library carries coverage so the fuzzers can steer through it.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# solvane_core_library(NAME SOURCES...): a static library of the core. Our own
+# code throws no exceptions, so the core is compiled without them.
+function(solvane_core_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE -fno-exceptions -Werror=return-type)
+endfunction()
