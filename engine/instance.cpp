@@ -1,0 +1,83 @@
+// Instance lifetime: the engine's steps of initialising and destroying an
+// instance, the instance list and the global parameter lock.
+#include "engine/instance.h"
+#include "engine/mts_esp.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+InstanceListRecord InstanceList;
+pthread_mutex_t ParameterMutex;
+
+namespace {
+
+bool synthGlobalInitialised = false;
+
+bool InstanceListAppend(MyPlugin *instance) {
+  if (InstanceList.count == InstanceList.capacity) {
+    uint64_t capacity = InstanceList.capacity * 2 > InstanceList.count + 1 ? InstanceList.capacity * 2
+                                                                           : InstanceList.count + 1;
+    MyPlugin **items = static_cast<MyPlugin **>(realloc(InstanceList.items, capacity * sizeof(MyPlugin *)));
+    if (!items) return false;
+    InstanceList.items = items;
+    InstanceList.capacity = capacity;
+  }
+  InstanceList.items[InstanceList.count++] = instance;
+  return true;
+}
+
+void InstanceListRemove(MyPlugin *instance) {
+  for (uint64_t i = 0; i < InstanceList.count; i++) {
+    if (InstanceList.items[i] != instance) continue;
+    InstanceList.items[i] = InstanceList.items[--InstanceList.count];
+    return;
+  }
+}
+
+}  // namespace
+
+void SynthGlobalInitialise() { synthGlobalInitialised = true; }
+
+void PatchRecordSetDefault(PatchRecord *record) {
+  memset(static_cast<void *>(record), 0, sizeof(*record));
+  record->magic = MAGIC_PATCH_RECORD;
+  record->version = PATCH_VERSION;
+  strcpy(record->program.name, "init");
+  for (int i = 0; i < PARAMETER_COUNT; i++) record->program.data[i] = ParameterTable[i].defaultValue;
+}
+
+void InstanceInitialise(MyPlugin *instance) {
+  if (InstanceList.count == 0) pthread_mutex_init(&ParameterMutex, nullptr);
+  // An instance that cannot be listed still works; it only misses list-wide
+  // services, and destroying it finds nothing to remove.
+  InstanceListAppend(instance);
+  instance->feedbackPtr = &instance->feedback;
+  instance->patch = &instance->currentPatch;
+  instance->feedback.draggedParameter.store(-1, std::memory_order_relaxed);
+  SynthGlobalInitialise();
+  pthread_mutex_init(&instance->instanceMutex, nullptr);
+  PatchRecordSetDefault(&instance->currentPatch);
+  memcpy(instance->parameters, instance->currentPatch.program.data, sizeof(instance->parameters));
+  memcpy(instance->renderParameters, instance->currentPatch.program.data, sizeof(instance->renderParameters));
+  MtsEspClientInitialise(&MtsEsp);
+}
+
+bool InstanceDestroy(MyPlugin *instance) {
+  if (WorkerThreadIsStarted(&instance->bankJob)) {
+    instance->bankCancel = 1;
+    WorkerThreadJoin(&instance->bankJob);
+    WorkerThreadFreeJob(&instance->bankJob);
+  }
+  NotesFreeAll(instance);
+  free(instance->patchSource.path);
+  instance->patchSource = PatchSource{};
+  pthread_mutex_destroy(&instance->instanceMutex);
+  MtsEspClientRelease(&MtsEsp);
+  for (MemoryStream &entry : instance->history.entries) MemoryStreamFree(&entry);
+  InstanceListRemove(instance);
+  if (InstanceList.count) return false;
+  free(InstanceList.items);
+  InstanceList = InstanceListRecord{};
+  pthread_mutex_destroy(&ParameterMutex);
+  return true;
+}

@@ -1,0 +1,8 @@
+// The editor of one instance: element arrays, panels, hover and capture, and
+// the drawing surface.
+#pragma once
+#include <stdint.h>
+
+struct EditorState {
+  uint8_t visible;  // the view is open and showing
+};
