@@ -1,7 +1,10 @@
 // Instance lifetime: the engine's steps of initialising and destroying an
 // instance, the instance list and the global parameter lock.
 #include "engine/instance.h"
+#include "editor/hook.h"
+#include "editor/patch_extras.h"
 #include "engine/mts_esp.h"
+#include "engine/render.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -59,6 +62,7 @@ void InstanceInitialise(MyPlugin *instance) {
   PatchRecordSetDefault(&instance->currentPatch);
   memcpy(instance->parameters, instance->currentPatch.program.data, sizeof(instance->parameters));
   memcpy(instance->renderParameters, instance->currentPatch.program.data, sizeof(instance->renderParameters));
+  SynthEditorHook(instance, &instance->editor, instance, HOOK_EXTRAS_CREATE, 0, nullptr);
   MtsEspClientInitialise(&MtsEsp);
 }
 
@@ -71,6 +75,8 @@ bool InstanceDestroy(MyPlugin *instance) {
   NotesFreeAll(instance);
   free(instance->patchSource.path);
   instance->patchSource = PatchSource{};
+  PatchExtrasDestroy(&instance->extras);
+  SynthDestroyState(instance);
   pthread_mutex_destroy(&instance->instanceMutex);
   MtsEspClientRelease(&MtsEsp);
   for (MemoryStream &entry : instance->history.entries) MemoryStreamFree(&entry);

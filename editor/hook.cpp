@@ -1,0 +1,41 @@
+// The instrument hook's dispatch: each message goes to the function that
+// does its work; messages without one answer 0.
+#include "editor/hook.h"
+
+#include "editor/patch_extras.h"
+#include "engine/instance.h"
+
+namespace {
+
+int HookExtrasSave(MyPlugin *instance, void *data) {
+  if (!instance || !data) return -1;
+  return PatchExtrasSave(instance->extras, static_cast<const StreamCallbacks *>(data));
+}
+
+int HookExtrasLoad(MyPlugin *instance, void *data) {
+  if (!instance) return -1;
+  return PatchExtrasLoad(&instance->extras, static_cast<const StreamCallbacks *>(data));
+}
+
+}  // namespace
+
+int SynthEditorHook(MyPlugin *instance, EditorState *editor, MyPlugin *owner, int message, int argument,
+                    void *data) {
+  switch (message) {
+    case HOOK_EXTRAS_CREATE:
+      if (instance) instance->extras = PatchExtrasCreate();
+      return 0;
+    case HOOK_EXTRAS_DESTROY:
+      if (instance) PatchExtrasDestroy(&instance->extras);
+      return 0;
+    case HOOK_EXTRAS_SAVE:
+      return HookExtrasSave(instance, data);
+    case HOOK_EXTRAS_LOAD:
+      return HookExtrasLoad(instance, data);
+    case HOOK_EXTRAS_RANDOMISE:
+      if (instance) PatchExtrasRandomise(instance->extras, argument);
+      return 0;
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,260 @@
+// Modulation: starting, loading and stepping a voice's modulators, and the
+// slot table through which they modulate the render snapshot.
+#include "engine/modulation.h"
+#include "editor/patch_extras.h"
+#include "engine/fast_math.h"
+#include "engine/instance.h"
+
+#include <math.h>
+#include <string.h>
+
+namespace {
+
+constexpr SynthSlotInfo SlotInfo(int slot) {
+  if (slot < 6) {
+    int pair = slot / 2, j = slot % 2;
+    return {PARAM_MATRIX_SOURCE_1 + pair, -1, PARAM_MATRIX_DESTINATION_1 + 3 * pair + j,
+            PARAM_MATRIX_AMOUNT_1 + 3 * pair + j};
+  }
+  if (slot < 15) {
+    int k = (slot - 6) / 3, j = (slot - 6) % 3;
+    return {-1, MOD_SOURCE_LFO_1 + k, PARAM_LFO_1_ASSIGNMENT_1_DESTINATION + k + 3 * j,
+            PARAM_LFO_1_ASSIGNMENT_1_AMOUNT + k + 3 * j};
+  }
+  if (slot < 24) {
+    int i = (slot - 15) / 3, j = (slot - 15) % 3;
+    return {-1, MOD_SOURCE_ENVELOPE_1 + i, PARAM_ENVELOPE_1_ASSIGNMENT_1_DESTINATION + i + 3 * j,
+            PARAM_ENVELOPE_1_ASSIGNMENT_1_AMOUNT + i + 3 * j};
+  }
+  int m = (slot - 24) / 3, j = (slot - 24) % 3;
+  return {-1, MOD_SOURCE_MATH_1 + m, PARAM_MATH_1_ASSIGNMENT_1_DESTINATION + m + 2 * j,
+          PARAM_MATH_1_ASSIGNMENT_1_AMOUNT + m + 2 * j};
+}
+
+inline float Clamp01(float x) { return x > 1 ? 1 : x >= 0 ? x : 0; }
+
+// Fractional part; non-finite or huge values (a zero tempo, say) give 0.
+inline float Frac(float p) {
+  if (!(p >= -1e9f && p <= 1e9f)) return 0;
+  return p - static_cast<float>(static_cast<int32_t>(p));
+}
+
+// 32 × t^5 seconds.
+inline float EnvelopeTime(float t) { return 32.0f * t * t * t * t * t; }
+
+}  // namespace
+
+const SynthSlotInfo SynthSlots[SYNTH_SLOT_COUNT] = {
+#define SLOT(n) SlotInfo(n)
+    SLOT(0),  SLOT(1),  SLOT(2),  SLOT(3),  SLOT(4),  SLOT(5),  SLOT(6),  SLOT(7),  SLOT(8),  SLOT(9),
+    SLOT(10), SLOT(11), SLOT(12), SLOT(13), SLOT(14), SLOT(15), SLOT(16), SLOT(17), SLOT(18), SLOT(19),
+    SLOT(20), SLOT(21), SLOT(22), SLOT(23), SLOT(24), SLOT(25), SLOT(26), SLOT(27), SLOT(28), SLOT(29),
+#undef SLOT
+};
+
+const float SynthLfoBeats[27] = {32,        24,   21.333334f, 16,   12,         10.666667f, 8,     6,
+                                 5.3333335f, 4,   3,          2.6666667f, 2, 1.5f, 1.3333334f, 1,
+                                 0.75f,     0.6666667f, 0.5f, 0.375f, 0.33333334f, 0.25f, 0.1875f, 0.16666667f,
+                                 0.125f,    0.09375f, 0.083333336f};
+
+int32_t SynthParameterIndex(float value) {
+  if (!(value > -1e6f && value < 1e6f)) return -1;
+  return static_cast<int32_t>(value);
+}
+
+void SynthSlotTableBuild(SynthSlotTable *slots, const float *parameters) {
+  for (int s = 0; s < SYNTH_SLOT_COUNT; s++) {
+    const SynthSlotInfo &info = SynthSlots[s];
+    slots->source[s] = info.sourceParameter >= 0 ? SynthParameterIndex(parameters[info.sourceParameter]) - 1
+                                                 : info.fixedSource;
+    slots->destination[s] = SynthParameterIndex(parameters[info.destinationParameter]) - 1;
+  }
+}
+
+bool SynthSlotIsActive(const SynthSlotTable *slots, int slot) {
+  return slots->source[slot] >= 0 && slots->source[slot] < SYNTH_SOURCE_COUNT && slots->destination[slot] >= 0 &&
+         slots->destination[slot] < PARAMETER_COUNT;
+}
+
+void SynthEnvelopeLoad(SynthEnvelopeSettings *settings, const float *parameters, int envelope) {
+  if (envelope == 0) {
+    float sustain = parameters[PARAM_AMP_SUSTAIN_LEVEL];
+    *settings = {0,
+                 parameters[PARAM_AMP_ATTACK_TIME],
+                 parameters[PARAM_AMP_HOLD_TIME],
+                 parameters[PARAM_AMP_DECAY_TIME],
+                 sustain * sustain,
+                 parameters[PARAM_AMP_RELEASE_TIME],
+                 0.5f,
+                 0.4f,
+                 0.4f};
+    return;
+  }
+  int i = envelope - 1;
+  *settings = {parameters[PARAM_ENVELOPE_1_DELAY_TIME + i],   parameters[PARAM_ENVELOPE_1_ATTACK_TIME + i],
+               parameters[PARAM_ENVELOPE_1_HOLD_TIME + i],    parameters[PARAM_ENVELOPE_1_DECAY_TIME + i],
+               parameters[PARAM_ENVELOPE_1_SUSTAIN_LEVEL + i], parameters[PARAM_ENVELOPE_1_RELEASE_TIME + i],
+               parameters[PARAM_ENVELOPE_1_ATTACK_CURVE + i], parameters[PARAM_ENVELOPE_1_DECAY_CURVE + i],
+               parameters[PARAM_ENVELOPE_1_RELEASE_CURVE + i]};
+}
+
+void SynthModulatorsLoad(SynthModulators *modulators, const float *parameters) {
+  for (int s = 0; s < SYNTH_SLOT_COUNT; s++) modulators->amounts[s] = parameters[SynthSlots[s].amountParameter];
+  for (int k = 0; k < 3; k++) modulators->lfoRate[k] = parameters[PARAM_LFO_1_RATE + k];
+  for (int m = 0; m < 2; m++)
+    modulators->mathSettings[m] = {parameters[PARAM_MATH_1_SMOOTHING + m], parameters[PARAM_MATH_1_SH_RATE + m]};
+  for (int e = 0; e < 4; e++) SynthEnvelopeLoad(&modulators->envelopeSettings[e], parameters, e);
+}
+
+void SynthVoiceModulatorsStart(SynthModulators *modulators, MyPlugin *instance, bool firstNote,
+                               const SynthModulators *phaseSource) {
+  memset(modulators->lfo, 0, sizeof(modulators->lfo));
+  memset(modulators->envelope, 0, sizeof(modulators->envelope));
+  memset(modulators->math, 0, sizeof(modulators->math));
+  if (!firstNote && phaseSource)
+    for (int k = 0; k < 3; k++)
+      if (instance->renderParameters[PARAM_LFO_1_POLY + k] < 0.5f) modulators->lfo[k].phase = phaseSource->lfo[k].phase;
+  SynthModulatorsLoad(modulators, instance->renderParameters);
+  for (int e = 0; e < 4; e++) {
+    const SynthEnvelopeSettings &settings = modulators->envelopeSettings[e];
+    if (settings.delay == 0 && settings.attack == 0) {
+      modulators->envelope[e].value = 1;
+      modulators->envelope[e].stage = ENVELOPE_HOLD;
+    }
+  }
+}
+
+float SynthEnvelopeShape(float progress, float curve) {
+  float c = curve * 10;
+  if (c > 5) return FastPow(progress, c - 4);
+  if (c < 5) return 1 - FastPow(1 - progress, 6 - c);
+  return progress;
+}
+
+float SynthEnvelopeStep(SynthEnvelopeState *envelope, const SynthEnvelopeSettings *settings, bool released,
+                        uint32_t pieceLength, float sampleRate) {
+  float before = envelope->value;
+  if (released && envelope->stage != ENVELOPE_RELEASE) {
+    envelope->stage = ENVELOPE_RELEASE;
+    envelope->progress = 0;
+    envelope->releaseStart = envelope->value;
+  }
+  float D = EnvelopeTime(settings->delay), A = EnvelopeTime(settings->attack), H = EnvelopeTime(settings->hold);
+  float Dc = EnvelopeTime(settings->decay), R = EnvelopeTime(settings->release);
+  float dt = pieceLength / sampleRate;
+  float p = envelope->progress;
+  float value;
+  if (envelope->stage == ENVELOPE_RELEASE) {
+    envelope->progress = Clamp01((dt + R * p) / R);
+    value = envelope->releaseStart * (1 - SynthEnvelopeShape(envelope->progress, settings->releaseCurve));
+  } else {
+    float e;
+    switch (envelope->stage) {
+      case ENVELOPE_DELAY: e = p * D + dt; break;
+      case ENVELOPE_ATTACK: e = D + p * A + dt; break;
+      case ENVELOPE_HOLD: e = D + A + p * H + dt; break;
+      case ENVELOPE_DECAY: e = D + A + H + p * Dc + dt; break;
+      default: e = D + A + H + Dc + dt; break;
+    }
+    if (e < D) {
+      envelope->stage = ENVELOPE_DELAY;
+      envelope->progress = e / D;
+      value = 0;
+    } else if (e < D + A) {
+      envelope->stage = ENVELOPE_ATTACK;
+      envelope->progress = (e - D) / A;
+      value = SynthEnvelopeShape(envelope->progress, settings->attackCurve);
+    } else if (e < D + A + H) {
+      envelope->stage = ENVELOPE_HOLD;
+      envelope->progress = (e - D - A) / H;
+      value = 1;
+    } else if (e < D + A + H + Dc) {
+      envelope->stage = ENVELOPE_DECAY;
+      envelope->progress = (e - D - A - H) / Dc;
+      value = 1 - SynthEnvelopeShape(envelope->progress, settings->decayCurve) * (1 - settings->sustain);
+    } else {
+      envelope->stage = ENVELOPE_SUSTAIN;
+      value = settings->sustain;
+    }
+  }
+  envelope->value = value < 1 ? value : 1;
+  return before;
+}
+
+float SynthMathStep(SynthModulators *modulators, int unit, uint32_t pieceLength, MyPlugin *instance) {
+  SynthMathState *math = &modulators->math[unit];
+  float r = modulators->mathSettings[unit].rate;
+  float sampleRate = instance->sampleRate;
+  math->phase += r * r * r * r * pieceLength * 100 / sampleRate;
+  if (r == 1 || math->phase >= 1 || !math->started) {
+    int32_t source = SynthParameterIndex(instance->renderParameters[PARAM_MATH_1_SOURCE + unit]) - 1;
+    math->held = source >= 0 && source < SYNTH_SOURCE_COUNT ? modulators->sources[source] : 0;
+    math->phase = Frac(math->phase);
+    if (!math->started) {
+      math->started = 1;
+      math->smoothState = math->held;
+    }
+  }
+  float q = modulators->mathSettings[unit].smoothing * 1.5f;
+  q *= q;
+  float f = pieceLength * 200 / (sampleRate * (1 + 399 * q * q));
+  f = f < 0.48f ? f : 0.48f;
+  f = f >= 0 ? f : 0;
+  float t = tanf(3.1415925f * f);
+  float G = t / (1 + t);
+  float v = (math->held - math->smoothState) * G;
+  float y = v + math->smoothState;
+  math->smoothState = y + v;
+  math->smoothCoefficient = G;
+  const Curve *curves = instance->extras ? instance->extras->curves : SynthDefaultCurves();
+  float shaped = SynthCurveEvaluate(curves, 13 + unit, false, y >= 0 ? y : -y);
+  return y >= 0 ? shaped : -shaped;
+}
+
+float SynthModulatorsStep(SynthModulators *modulators, bool released, uint32_t pieceLength, MyPlugin *instance,
+                          const SynthSlotTable *slots, float saved[SYNTH_SLOT_COUNT]) {
+  float *sources = modulators->sources;
+  float *parameters = instance->renderParameters;
+  for (int i = 0; i < 3; i++) sources[MOD_SOURCE_NOISE_1 + i] = SynthRandomUniform(&modulators->noiseSeed);
+  for (int e = 0; e < 4; e++)
+    sources[MOD_SOURCE_AMP_ENVELOPE + e] = SynthEnvelopeStep(&modulators->envelope[e], &modulators->envelopeSettings[e],
+                                                             released, pieceLength, instance->sampleRate);
+
+  const Curve *curves = instance->extras ? instance->extras->curves : SynthDefaultCurves();
+  for (int k = 0; k < 3; k++) {
+    SynthLfoState *lfo = &modulators->lfo[k];
+    float v = SynthCurveEvaluate(curves, 18 + k, lfo->looped != 0, lfo->phase);
+    sources[MOD_SOURCE_LFO_1 + k] = v;
+    sources[MOD_SOURCE_LFO_1_BIPOLAR + k] = 2 * v - 1;
+    float rate = modulators->lfoRate[k];
+    float period;
+    if (parameters[PARAM_LFO_1_RATE_TEMPO_SYNC + k] > 0.5f) {
+      int32_t division = SynthParameterIndex(rate * 26.9973f);
+      division = division < 0 ? 0 : division > 26 ? 26 : division;
+      period = instance->samplesPerBeat * SynthLfoBeats[division];
+    } else {
+      period = instance->sampleRate / (100 * rate * rate * rate * rate);
+    }
+    lfo->phase += pieceLength / period;
+    if (lfo->phase > 1) {
+      lfo->looped = 1;
+      lfo->phase = parameters[PARAM_LFO_1_LOOP + k] > 0.5f ? Frac(lfo->phase) : 1;
+    }
+  }
+  for (int m = 0; m < 2; m++) sources[MOD_SOURCE_MATH_1 + m] = SynthMathStep(modulators, m, pieceLength, instance);
+
+  for (int s = 0; s < SYNTH_SLOT_COUNT; s++)
+    if (SynthSlotIsActive(slots, s)) saved[s] = parameters[slots->destination[s]];
+  for (int s = 0; s < SYNTH_SLOT_COUNT; s++) {
+    if (!SynthSlotIsActive(slots, s)) continue;
+    float *value = &parameters[slots->destination[s]];
+    *value = Clamp01(*value + (2 * modulators->amounts[s] - 1) * sources[slots->source[s]]);
+  }
+  modulators->ampEnd = modulators->envelope[0].value;
+  return sources[MOD_SOURCE_AMP_ENVELOPE];
+}
+
+void SynthModulatorsRestore(const SynthSlotTable *slots, const float saved[SYNTH_SLOT_COUNT], float *parameters) {
+  for (int s = SYNTH_SLOT_COUNT - 1; s >= 0; s--)
+    if (SynthSlotIsActive(slots, s)) parameters[slots->destination[s]] = saved[s];
+}

@@ -1,0 +1,168 @@
+// The render engine's state and entry points: voices, modulators and the
+// block renderer that turns queued note events into interleaved stereo audio.
+#pragma once
+#include <stdint.h>
+
+#include "engine/note.h"
+#include "engine/parameter_table.h"
+
+struct MyPlugin;
+struct Curve;
+
+constexpr int SYNTH_MAX_VOICES = 32;
+constexpr int SYNTH_CONTROL_BLOCK = 32;  // samples between modulator steps
+constexpr int SYNTH_SLOT_COUNT = 30;
+constexpr int SYNTH_SOURCE_COUNT = 24;
+constexpr int SYNTH_GENERATOR_CURVES = 6;
+constexpr int SYNTH_CURVE_TABLE_SIZE = 128;
+
+enum ModulationSource : int32_t {
+  MOD_SOURCE_LFO_1 = 0,
+  MOD_SOURCE_AMP_ENVELOPE = 3,
+  MOD_SOURCE_ENVELOPE_1 = 4,
+  MOD_SOURCE_KEY_TRACK = 7,
+  MOD_SOURCE_VELOCITY = 8,
+  MOD_SOURCE_MOD_WHEEL = 9,
+  MOD_SOURCE_MIDI_PRESSURE = 10,
+  MOD_SOURCE_PER_NOTE_RND_1 = 11,
+  MOD_SOURCE_MATH_1 = 14,
+  MOD_SOURCE_LFO_1_BIPOLAR = 16,
+  MOD_SOURCE_NOISE_1 = 19,
+  MOD_SOURCE_NOTE_IS_HELD = 22,
+  MOD_SOURCE_NOTE_HELD_COUNT = 23,
+};
+
+struct SynthLfoState {
+  float phase;
+  uint8_t looped;  // the phase has passed 1 at least once
+};
+
+enum SynthEnvelopeStage : int32_t {
+  ENVELOPE_DELAY, ENVELOPE_ATTACK, ENVELOPE_HOLD, ENVELOPE_DECAY, ENVELOPE_SUSTAIN, ENVELOPE_RELEASE,
+};
+
+struct SynthEnvelopeState {
+  float value;
+  float releaseStart;
+  float progress;
+  int32_t stage;
+};
+
+struct SynthMathState {
+  float phase;
+  float held;
+  float smoothState;
+  float smoothCoefficient;
+  uint8_t started;
+};
+
+struct SynthEnvelopeSettings {
+  float delay, attack, hold, decay, sustain, release;
+  float attackCurve, decayCurve, releaseCurve;
+};
+
+struct SynthMathSettings {
+  float smoothing;
+  float rate;
+};
+
+// One voice's modulators, or the global copy of the newest voice's.
+struct SynthModulators {
+  SynthLfoState lfo[3];
+  SynthEnvelopeState envelope[4];  // amp envelope, Envelopes 1-3
+  SynthMathState math[2];
+  float amounts[SYNTH_SLOT_COUNT];
+  float lfoRate[3];
+  SynthEnvelopeSettings envelopeSettings[4];
+  SynthMathSettings mathSettings[2];
+  float sources[SYNTH_SOURCE_COUNT];
+  float ampEnd;
+  uint32_t noiseSeed;
+};
+
+// The 30 modulation slots as read from the snapshot: a slot is active when its
+// source is 0..23 and its destination 0..275.
+struct SynthSlotTable {
+  int32_t source[SYNTH_SLOT_COUNT];
+  int32_t destination[SYNTH_SLOT_COUNT];
+};
+
+struct SynthCurveTable {
+  uint64_t hash;
+  float value[SYNTH_CURVE_TABLE_SIZE];
+  float next[SYNTH_CURVE_TABLE_SIZE];
+};
+
+struct SynthVoice {
+  NoteRecord *note;
+  float pitch;  // target pitch in cents from C4, with tuning and bend
+  float velocity;
+  float detune;  // cents, -2..2
+  float glideStart;
+  float glideProgress;
+  float glideOffset;
+  float scopeIncrement;
+  uint8_t released;
+  uint8_t finished;
+  SynthModulators modulators;
+  float phase1, phase2;
+  float dcState[2];
+  float dcCoefficient;
+  float filterState[8];  // s1..s4, each left then right
+  float filterG, filterGRatio, filterFeedback;
+};
+
+// Delay buffers and filter states of the effect slots.
+struct SynthEffectsState {
+  float *delayBuffer[3];
+  uint64_t delayLength[3];
+  float equaliserHistory[3][5][4];
+};
+
+struct SynthRenderState {
+  SynthVoice voices[SYNTH_MAX_VOICES];  // active ones are 0..activeCount-1, oldest first
+  uint64_t activeCount;
+  uint64_t heldCount;
+  uint32_t lastPieceLength;
+  float premodParameters[PARAMETER_COUNT];
+  float lastPitch;
+  SynthModulators global;
+  uint32_t seed;
+  float tailSamples;
+  double sampleCounter;
+  double timelineCounter;
+  float scopePhasePre, scopePhasePost, scopeIncrement;
+  float samplesSinceVoice;
+  SynthCurveTable curveTables[SYNTH_GENERATOR_CURVES];
+  SynthEffectsState effects;
+};
+
+// Renders frames of interleaved stereo into out, overwriting it. Called with
+// the instance's render lock held, after the shell refreshed the snapshot.
+void SynthRender(MyPlugin *instance, float *out, uint64_t frames);
+void SynthResetState(SynthRenderState *state);
+void SynthDestroyState(MyPlugin *instance);
+
+// The voice limit the snapshot asks for: 1 in mono, else 2..32.
+uint64_t SynthVoiceLimit(const float *parameters);
+
+// The engine's linear congruential generator.
+inline uint32_t SynthRandomNext(uint32_t *seed) {
+  *seed = *seed * 1103515245u + 12345u;
+  return *seed;
+}
+inline float SynthRandomUniform(uint32_t *seed) { return (SynthRandomNext(seed) & 0xFFFF) / 65536.0f; }
+
+// Curve value at x, or -1 outside 0..1; 0 when the curve does not exist.
+float SynthCurveEvaluate(const Curve *curves, int index, bool loopActive, float x);
+uint64_t SynthCurveHash(const Curve *curve);
+void SynthCurveTableBuild(SynthCurveTable *table, const Curve *curves, int index);
+// The default curves, read when an instance has no per-patch data block.
+const Curve *SynthDefaultCurves();
+
+// Generator table lookup: linear between value[j] and next[j], wrapping modulo 1.
+inline float SynthCurveTableLookup(const SynthCurveTable *table, float x) {
+  float scaled = x * 128.0f;
+  int whole = static_cast<int>(scaled);
+  return table->value[whole & 127] + (table->next[whole & 127] - table->value[whole & 127]) * (scaled - whole);
+}

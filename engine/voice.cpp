@@ -1,0 +1,239 @@
+// Voice synthesis: per piece, the targets of pitch, amplitude and filter; per
+// sample, two phase-distortion sine generators, the four-pole ladder filter,
+// the drive stage, the amplitude ramp and the DC blocker.
+#include "engine/voice.h"
+#include "editor/patch_extras.h"
+#include "engine/fast_math.h"
+#include "engine/instance.h"
+#include "engine/modulation.h"
+
+#include <math.h>
+
+namespace {
+
+// Piece-constant settings of one generator.
+struct GeneratorSetup {
+  bool enabled;
+  float increment;  // phase per sample
+  float syncFactor;
+  float distortion1, distortion2, distortion3;
+  float phaseOffset;
+  float volume;
+  float leftGain, rightGain;
+  const SynthCurveTable *tables;  // three consecutive tables
+};
+
+inline float Frac(float p) { return p - static_cast<float>(static_cast<int32_t>(p)); }
+
+inline float PanGain(float q) {
+  return 1.42234f * q * ((((142.2222f - 56.8889f * q) * q - 103.1111f) * q + 12.4444f) * q + 5.3333f);
+}
+
+void GeneratorSetupMake(GeneratorSetup *g, const float *p, int n, float octaves, const SynthCurveTable *tables) {
+  g->enabled = p[PARAM_GENERATOR_1_ENABLE + n] >= 0.5f;
+  g->increment = FastExp2(octaves);
+  float sync = p[PARAM_GENERATOR_1_SYNC_AMOUNT + n];
+  g->syncFactor = 1 + 7 * sync * sync;
+  g->distortion1 = p[PARAM_GENERATOR_1_DISTORTION_1 + n];
+  g->distortion2 = p[PARAM_GENERATOR_1_DISTORTION_2 + n];
+  g->distortion3 = p[PARAM_GENERATOR_1_DISTORTION_3 + n];
+  g->phaseOffset = p[PARAM_GENERATOR_1_PHASE + n];
+  float volume = p[PARAM_GENERATOR_1_VOLUME + n];
+  g->volume = volume * volume * 0.25f * (p[PARAM_GENERATOR_1_INVERT + n] > 0.5f ? -1.0f : 1.0f);
+  SynthPanGains(p[PARAM_GENERATOR_1_PAN + n], &g->leftGain, &g->rightGain);
+  g->tables = tables;
+}
+
+// One sample of a generator; advances its phase.
+inline float GeneratorSample(const GeneratorSetup *g, float *phase) {
+  float x = *phase * g->syncFactor;
+  x = x + g->distortion3 * (SynthCurveTableLookup(&g->tables[2], x) - x);
+  x = x + g->distortion2 * (SynthCurveTableLookup(&g->tables[1], x) - x);
+  float angle = (x + g->phaseOffset + g->distortion1 * (SynthCurveTableLookup(&g->tables[0], x) - x)) * 6.24f;
+  *phase = Frac(*phase + g->increment);
+  return FastSine(angle);
+}
+
+// One trapezoidal one-pole stage: v = (in - s) G, y = v + s, s <- y + v.
+inline float Stage(float in, float *s, float G) {
+  float v = (in - *s) * G;
+  float y = v + *s;
+  *s = y + v;
+  return y;
+}
+
+struct FilterSetup {
+  int mode;
+  float G, beta, k, bandGain;
+};
+
+// The ladder filter on one channel; s points at s1 of that channel, stride 2.
+inline float FilterSample(const FilterSetup *f, float x, float *s) {
+  float &s1 = s[0], &s2 = s[2], &s3 = s[4], &s4 = s[6];
+  float G = f->G, b = f->beta, k = f->k;
+  switch (f->mode) {
+    case 1: {
+      float S = s1 * G * G * G + s2 * G * G + s3 * G + s4;
+      float u = (x - k * b * S) / (1 + k * G * G * G * G);
+      float y1 = Stage(u, &s1, G), y2 = Stage(y1, &s2, G), y3 = Stage(y2, &s3, G), y4 = Stage(y3, &s4, G);
+      return y4 * (1 + k);
+    }
+    case 2: {
+      float S = -b * (s4 + b * (s3 + b * (s2 + b * s1)));
+      float b4 = b * b * b * b;
+      float u = (x - k * S) / (1 + k * b4);
+      float y1 = Stage(u, &s1, G), h1 = u - y1;
+      float y2 = Stage(h1, &s2, G), h2 = h1 - y2;
+      float y3 = Stage(h2, &s3, G), h3 = h2 - y3;
+      s4 = s4 + 2 * G * (h3 - s4);
+      return (S + b4 * u) * (1 + k);
+    }
+    case 3:
+    case 4: {
+      float S = ((s3 + G * (b * s1 - s2)) * b - s4) * b;
+      float u = (x - k * S) / (1 + k * b * G);
+      float y1 = Stage(u, &s1, G), y2 = Stage(y1, &s2, G), y3 = Stage(y1 - y2, &s3, G);
+      s4 = s4 + 2 * G * (y3 - s4);
+      float band = f->bandGain * (S + b * G * u);
+      return f->mode == 3 ? band : x - band;
+    }
+    default:
+      return 0;
+  }
+}
+
+inline float Drive(float filtered, float driveGain) {
+  float y = filtered * driveGain;
+  y = y > 50 ? 50 : y < -50 ? -50 : y;
+  float e = FastExp2Guarded(y);
+  float t = (e - 1) / (e + 1);
+  return FastSine(1.3f * t) + t;
+}
+
+// The per-note sources a voice's modulators see.
+void VoiceSourcesSet(MyPlugin *instance, const SynthRenderState *state, SynthVoice *voice) {
+  float *sources = voice->modulators.sources;
+  sources[MOD_SOURCE_KEY_TRACK] = (voice->pitch + voice->glideOffset) / 9600 + 0.5f;
+  sources[MOD_SOURCE_VELOCITY] = voice->velocity;
+  sources[MOD_SOURCE_MOD_WHEEL] = instance->modWheel;
+  sources[MOD_SOURCE_MIDI_PRESSURE] = instance->channelPressure + voice->note->pressure;
+  sources[MOD_SOURCE_NOTE_IS_HELD] = voice->released ? 0.0f : 1.0f;
+  sources[MOD_SOURCE_NOTE_HELD_COUNT] = 1 - FastExp2Guarded(-static_cast<float>(state->heldCount));
+}
+
+}  // namespace
+
+void SynthPanGains(float pan, float *left, float *right) {
+  *left = PanGain(pan / 4 + 0.25f);
+  *right = PanGain(pan / 4);
+}
+
+void SynthVoiceRender(MyPlugin *instance, SynthRenderState *state, SynthVoice *voice, bool newest,
+                      const SynthSlotTable *slots, const SynthPiece *piece) {
+  float *p = instance->renderParameters;
+  const float sampleRate = instance->sampleRate;
+  const uint32_t n = piece->length;
+  voice->finished = voice->released;
+
+  float bend = instance->smoothedPitchBend;
+  float range = bend >= 0 ? p[PARAM_PITCH_BEND_UP_RANGE] : p[PARAM_PITCH_BEND_DOWN_RANGE];
+  float semitones = FastFloor(range * 35.9964f) + 1;
+  voice->pitch = voice->note->cents + voice->note->tuning + bend * 100 * semitones;
+  // Key track sees the new pitch with the previous piece's glide offset.
+  VoiceSourcesSet(instance, state, voice);
+
+  int64_t dragged = instance->feedback.draggedParameter.load(std::memory_order_relaxed);
+  bool dragging = dragged >= 0 && dragged < PARAMETER_COUNT;
+  float draggedSnapshot = 0;
+  if (dragging) {
+    draggedSnapshot = p[dragged];
+    p[dragged] = FeedbackGet(instance->feedback.draggedValue);
+  }
+  float saved[SYNTH_SLOT_COUNT];
+  float envelopeStart = SynthModulatorsStep(&voice->modulators, voice->released != 0, n, instance, slots, saved);
+
+  // Portamento.
+  float t = p[PARAM_PORTAMENTO_TIME];
+  float seconds = t >= 0.6f ? 5 * t * t * t * t * t * t : 0.3888f * t;
+  float glide = seconds * sampleRate;
+  if (p[PARAM_PORTAMENTO_RATE] > 0.5f) glide *= 0.000833f * fabsf(voice->glideStart - voice->pitch);
+  voice->glideOffset =
+      glide >= 100 && voice->glideProgress < glide ? (voice->glideStart - voice->pitch) * (1 - voice->glideProgress / glide) : 0;
+  float current = voice->pitch + voice->glideOffset;
+  if (newest) state->lastPitch = current;
+
+  // Amplitude.
+  float velocityGain = p[PARAM_VELOCITY_TO_AMP] > 0.5f ? voice->velocity : voice->velocity > 0 ? 0.8f : 0.0f;
+  float gain = p[PARAM_AMP_GAIN];
+  float A = gain * gain * 5.4f * velocityGain;
+  float ampStart = A * envelopeStart, ampEnd = A * voice->modulators.ampEnd;
+  if (ampStart > 0) voice->finished = 0;
+
+  // Master coarse pitch and its quantising.
+  float m = p[PARAM_MASTER_COARSE_PITCH];
+  int32_t quantise = SynthParameterIndex(p[PARAM_MASTER_COARSE_PITCH_QUANTIZE]);
+  if (quantise == 3)
+    m = FastFloor(m * 6.9993f) / 6;
+  else if (quantise == 2)
+    m = FastFloor(m * 72.9927f) / 72;
+
+  // Filter and DC blocker coefficients.
+  float c = p[PARAM_FILTER_CUTOFF] + p[PARAM_FILTER_KEY_TRACK] * current * 9.1877984e-05f;
+  float f = 40 / sampleRate * FastExp2Guarded(9.070121f * c);
+  f = f < 0.48f ? f : 0.48f;
+  f = f >= 0 ? f : 0;
+  float g = tanf(3.1415925f * f);
+  voice->filterG = g;
+  voice->filterGRatio = g / (1 + g);
+  float resonance = p[PARAM_FILTER_RESONANCE];
+  voice->filterFeedback = resonance * 3.92f;
+  float dcRatio = 30 / sampleRate;
+  dcRatio = dcRatio < 0.48f ? dcRatio : 0.48f;
+  float dcTan = tanf(3.1415925f * (dcRatio >= 0 ? dcRatio : 0));
+  voice->dcCoefficient = dcTan / (dcTan + 1);
+  FilterSetup filter = {SynthParameterIndex(p[PARAM_FILTER_MODE]), voice->filterGRatio, 1 / (1 + g),
+                        voice->filterFeedback, 7.84f * resonance + 2};
+
+  // Generator pitches in octaves.
+  float base = FastLog2(4.0878997f / sampleRate) - 1.0f / 24 + 6 * m + p[PARAM_MASTER_FINE_PITCH] / 12 - 1.0f / 24;
+  float keyed = (voice->detune + current) / 1200;
+  const SynthCurveTable *tables = state->curveTables;
+  GeneratorSetup generators[2];
+  for (int k = 0; k < 2; k++) {
+    float octaves = base + 6 * p[PARAM_GENERATOR_1_COARSE_PITCH + k] + p[PARAM_GENERATOR_1_FINE_PITCH + k] / 12 +
+                    (p[PARAM_GENERATOR_1_KEY_TRACK + k] >= 0.5f ? keyed : 0);
+    GeneratorSetupMake(&generators[k], p, k, octaves, tables + 3 * k);
+  }
+
+  float drive = p[PARAM_FILTER_DRIVE];
+  float driveGain = 20 * drive * drive + 1;
+  float outputGain = 1.7f * (1 - drive) * (1 - drive) * (1 - drive) + 0.3f;
+
+  for (uint32_t i = 0; i < n; i++) {
+    float L = 0, R = 0;
+    float *phases[2] = {&voice->phase1, &voice->phase2};
+    for (int k = 0; k < 2; k++) {
+      const GeneratorSetup *gen = &generators[k];
+      if (!gen->enabled) continue;
+      float s = GeneratorSample(gen, phases[k]);
+      L += gen->volume * gen->leftGain * s;
+      R += gen->volume * gen->rightGain * s;
+    }
+    float amp = ampStart + (ampEnd - ampStart) * static_cast<float>(i) / static_cast<float>(n);
+    float in[2] = {L, R};
+    float *bus[2] = {piece->left, piece->right};
+    for (int ch = 0; ch < 2; ch++) {
+      float filtered = FilterSample(&filter, in[ch], &voice->filterState[ch]);
+      float out = outputGain * amp * Drive(filtered, driveGain);
+      float v = (out - voice->dcState[ch]) * voice->dcCoefficient;
+      float y = v + voice->dcState[ch];
+      voice->dcState[ch] = y + v;
+      bus[ch][i] += out - y;
+    }
+    voice->glideProgress += 1;
+  }
+
+  if (piece->completesBlock) SynthModulatorsLoad(&voice->modulators, p);
+  SynthModulatorsRestore(slots, saved, p);
+  if (dragging) p[dragged] = draggedSnapshot;
+}
