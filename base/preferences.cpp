@@ -41,11 +41,17 @@ bool PreferencesIsProductSection(const IniState *line) {
          memcmp(line->section, PreferencesSection, sizeof(PreferencesSection) - 1) == 0;
 }
 
+// Byte comparison over the key's whole length (a key may hold a 0 byte).
+bool PreferencesKeyEquals(const IniState *line, const char *key) {
+  size_t length = strlen(key);
+  return line->keyLength == length && memcmp(line->key, key, length) == 0;
+}
+
 // Finds the first line of the product section with this key.
 bool PreferencesFind(char *text, uint64_t length, const char *key, IniState *line) {
   *line = IniStateForText(text, length);
   while (IniReadLine(line, true))
-    if (PreferencesIsProductSection(line) && line->keyLength && strcmp(line->key, key) == 0) return true;
+    if (PreferencesIsProductSection(line) && PreferencesKeyEquals(line, key)) return true;
   return false;
 }
 
@@ -130,7 +136,7 @@ void PreferencesWrite(const wchar_t *key, const wchar_t *value) {
     while (stored < PREFERENCES_BUFFER_SIZE && IniReadLine(&line, true)) {
       if (PreferencesIsProductSection(&line)) {
         inSection = true;
-        if (line.keyLength && strcmp(line.key, keyBytes) == 0) {
+        if (PreferencesKeyEquals(&line, keyBytes)) {
           line.value = valueBytes;
           line.valueLength = valueLength;
           written = true;

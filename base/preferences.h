@@ -20,7 +20,8 @@ wchar_t *PreferencesRead(const wchar_t *key, uint64_t extra);
 int PreferencesReadInteger(const wchar_t *key);
 
 // Sets the key in the product section and rewrites the file. Does nothing when
-// the folder is missing, when the file was too large to read whole, or when
-// the value holds a byte that INI text cannot carry (line feed or 0).
+// the folder is missing, when the read reached its limit (the file may hold
+// more than was read), when the rewrite would fill the buffer, or when the
+// value holds a byte that INI text cannot carry (line feed or 0).
 void PreferencesWrite(const wchar_t *key, const wchar_t *value);
 void PreferencesWriteNumber(const wchar_t *key, uint32_t number);

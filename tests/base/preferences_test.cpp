@@ -170,3 +170,9 @@ TEST_F(PreferencesTest, WriteNumberFormatsUnsigned) {
   PreferencesWriteNumber(L"UIRefresh", 4294967295u);
   EXPECT_EQ(ReadKey(L"UIRefresh"), L"4294967295");
 }
+
+TEST_F(PreferencesTest, KeysCompareOverTheirWholeLength) {
+  WriteFile(PrefsFile, std::string("[Solvane]\nVolume\0x=5\nVol=3\nVolume=7\n", 35));
+  EXPECT_EQ(ReadKey(L"Volume"), L"7");
+  EXPECT_EQ(ReadKey(L"Vol"), L"3");
+}
