@@ -41,11 +41,11 @@ inline float FastExp2(float x) {
   return FloatFromBits(FloatBits(p) + (static_cast<uint32_t>(static_cast<int32_t>(k)) << 23));
 }
 
-// 2^x, 0 when the integer part is below -127. (At -128 the exponent field
-// would borrow from the sign bit and give NaN, so that value is cut too.)
+// 2^x, 0 when the integer part is below -126. (Lower, the exponent field of
+// the polynomial, 126 or 127, would borrow from the sign bit and give NaN.)
 inline float FastExp2Guarded(float x) {
   float k = FastFloor(x);
-  if (k < -127.0f) return 0.0f;
+  if (k < -126.0f) return 0.0f;
   return FastExp2(x);
 }
 
