@@ -252,6 +252,7 @@ void RenderVoices(MyPlugin *instance, SynthRenderState *state, float *out, uint6
   }
   if (state->activeCount == 0) state->samplesSinceVoice += static_cast<float>(frames);
   for (int c = 0; c < 3; c++) p[coarse[c]] = savedCoarse[c];
+  SynthModulationFeedback(&state->global, instance, frames, &slots);
 }
 
 void UnitDisplayPublish(MyPlugin *instance, const SynthRenderState *state) {

@@ -143,6 +143,13 @@ void SynthRender(MyPlugin *instance, float *out, uint64_t frames);
 void SynthResetState(SynthRenderState *state);
 void SynthDestroyState(MyPlugin *instance);
 
+// Publishes the modulator rings and in-use flags for the editor; once at the
+// end of every render, only while the editor is visible and sound is active.
+void SynthModulationFeedback(const SynthModulators *global, MyPlugin *instance, uint64_t frames,
+                             const SynthSlotTable *slots);
+// Hands the whole render state to append once; nothing when none exists.
+void SynthDumpState(MyPlugin *instance, void (*append)(void *user, const void *bytes, uint64_t length), void *user);
+
 // The voice limit the snapshot asks for: 1 in mono, else 2..32.
 uint64_t SynthVoiceLimit(const float *parameters);
 
