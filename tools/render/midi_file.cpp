@@ -1,6 +1,7 @@
 // Standard MIDI file reading: the header and track chunks with every length
 // checked against the bytes, running status, and the tempo map turned into frames.
 #include "tools/render/midi_file.h"
+#include "tools/render/messages.h"
 
 #include <math.h>
 #include <stdarg.h>
@@ -32,23 +33,8 @@ struct MidiReader {
   std::string *error;
 };
 
-std::string MidiFormat(const char *format, ...) __attribute__((format(printf, 1, 2)));
-std::string MidiFormat(const char *format, ...) {
-  char buffer[256];
-  va_list arguments;
-  va_start(arguments, format);
-  vsnprintf(buffer, sizeof(buffer), format, arguments);
-  va_end(arguments);
-  return buffer;
-}
-
-bool MidiFail(std::string *error, const std::string &message) {
-  if (error) *error = message;
-  return false;
-}
-
 bool MidiReaderFail(MidiReader *reader, size_t offset, const char *what) {
-  return MidiFail(reader->error, MidiFormat("track %u: %s at byte %zu", reader->track, what, reader->base + offset));
+  return RenderFail(reader->error, RenderFormat("track %u: %s at byte %zu", reader->track, what, reader->base + offset));
 }
 
 uint32_t MidiBig32(const uint8_t *bytes) {
@@ -64,7 +50,7 @@ bool MidiReadQuantity(MidiReader *reader, const char *what, uint32_t *value) {
   uint32_t result = 0;
   for (int i = 0; i < 4; i++) {
     if (reader->at >= reader->size)
-      return MidiReaderFail(reader, start, MidiFormat("%s runs past the end of the track", what).c_str());
+      return MidiReaderFail(reader, start, RenderFormat("%s runs past the end of the track", what).c_str());
     uint8_t byte = reader->bytes[reader->at++];
     result = result << 7 | (byte & 0x7F);
     if (!(byte & 0x80)) {
@@ -72,16 +58,16 @@ bool MidiReadQuantity(MidiReader *reader, const char *what, uint32_t *value) {
       return true;
     }
   }
-  return MidiReaderFail(reader, start, MidiFormat("%s is longer than four bytes", what).c_str());
+  return MidiReaderFail(reader, start, RenderFormat("%s is longer than four bytes", what).c_str());
 }
 
 // Skips the length-prefixed body of a meta or system exclusive event; the
 // body is returned for tempo events.
 bool MidiReadBody(MidiReader *reader, const char *what, const uint8_t **body, uint32_t *length) {
-  if (!MidiReadQuantity(reader, MidiFormat("the length of a %s", what).c_str(), length)) return false;
+  if (!MidiReadQuantity(reader, RenderFormat("the length of a %s", what).c_str(), length)) return false;
   if (*length > reader->size - reader->at)
     return MidiReaderFail(reader, reader->at,
-                          MidiFormat("a %s of %u bytes runs past the end of the track", what, *length).c_str());
+                          RenderFormat("a %s of %u bytes runs past the end of the track", what, *length).c_str());
   *body = reader->bytes + reader->at;
   reader->at += *length;
   return true;
@@ -103,7 +89,7 @@ bool MidiReadTrack(MidiReader *reader, std::vector<MidiTimedEvent> *events, std:
       status = running;
     } else {
       return MidiReaderFail(reader, eventStart,
-                            MidiFormat("data byte 0x%02X without a running status", status).c_str());
+                            RenderFormat("data byte 0x%02X without a running status", status).c_str());
     }
 
     if (status == 0xFF) {
@@ -115,7 +101,7 @@ bool MidiReadTrack(MidiReader *reader, std::vector<MidiTimedEvent> *events, std:
       if (type == 0x2F) return true;  // end of track: anything after it is ignored
       if (type == 0x51) {
         if (length != 3)
-          return MidiReaderFail(reader, eventStart, MidiFormat("a tempo event of %u bytes (not 3)", length).c_str());
+          return MidiReaderFail(reader, eventStart, RenderFormat("a tempo event of %u bytes (not 3)", length).c_str());
         uint32_t microseconds = static_cast<uint32_t>(body[0]) << 16 | static_cast<uint32_t>(body[1]) << 8 | body[2];
         if (microseconds == 0) return MidiReaderFail(reader, eventStart, "a tempo of 0 microseconds per quarter note");
         tempos->push_back(MidiTempoChange{tick, microseconds});
@@ -130,7 +116,7 @@ bool MidiReadTrack(MidiReader *reader, std::vector<MidiTimedEvent> *events, std:
     }
     if (status > 0xF0)
       return MidiReaderFail(reader, eventStart,
-                            MidiFormat("status 0x%02X, which has no place in a file", status).c_str());
+                            RenderFormat("status 0x%02X, which has no place in a file", status).c_str());
 
     running = status;
     uint8_t kind = status & 0xF0;
@@ -139,12 +125,12 @@ bool MidiReadTrack(MidiReader *reader, std::vector<MidiTimedEvent> *events, std:
     for (int i = 0; i < dataCount; i++) {
       if (reader->at >= reader->size)
         return MidiReaderFail(reader, eventStart,
-                              MidiFormat("a 0x%02X message runs past the end of the track", status).c_str());
+                              RenderFormat("a 0x%02X message runs past the end of the track", status).c_str());
       data[i] = reader->bytes[reader->at];
       if (data[i] & 0x80)
         return MidiReaderFail(
             reader, reader->at,
-            MidiFormat("data byte 0x%02X of a 0x%02X message has its top bit set", data[i], status).c_str());
+            RenderFormat("data byte 0x%02X of a 0x%02X message has its top bit set", data[i], status).c_str());
       reader->at++;
     }
     if (kind != 0xC0) events->push_back(MidiTimedEvent{tick, status, data[0], data[1]});
@@ -171,7 +157,7 @@ bool MidiTimeEvents(const std::vector<MidiTimedEvent> &timed, const std::vector<
     double seconds = segmentSeconds + static_cast<double>(event.tick - segmentTick) * tempo / (division * 1e6);
     double frame = floor(seconds * sampleRate + 0.5);
     if (!(frame < MIDI_FRAME_MAXIMUM))
-      return MidiFail(error, MidiFormat("the song is too long: an event lies %.0f seconds in", seconds));
+      return RenderFail(error, RenderFormat("the song is too long: an event lies %.0f seconds in", seconds));
     events->push_back(OfflineEvent{static_cast<uint64_t>(frame), event.status, event.data1, event.data2});
   }
   return true;
@@ -181,19 +167,19 @@ bool MidiTimeEvents(const std::vector<MidiTimedEvent> &timed, const std::vector<
 
 bool MidiFileRead(const uint8_t *bytes, size_t size, double sampleRate, MidiSong *song, std::string *error) {
   *song = MidiSong{};
-  if (size < 4 || memcmp(bytes, "MThd", 4) != 0) return MidiFail(error, "not a standard MIDI file (no MThd header)");
-  if (size < 14) return MidiFail(error, MidiFormat("the file of %zu bytes is too short for a MIDI file header", size));
+  if (size < 4 || memcmp(bytes, "MThd", 4) != 0) return RenderFail(error, "not a standard MIDI file (no MThd header)");
+  if (size < 14) return RenderFail(error, RenderFormat("the file of %zu bytes is too short for a MIDI file header", size));
   uint32_t headerLength = MidiBig32(bytes + 4);
-  if (headerLength < 6) return MidiFail(error, MidiFormat("a header chunk of %u bytes (at least 6)", headerLength));
+  if (headerLength < 6) return RenderFail(error, RenderFormat("a header chunk of %u bytes (at least 6)", headerLength));
   if (headerLength > size - 8)
-    return MidiFail(error, MidiFormat("the header chunk of %u bytes runs past the end of the file", headerLength));
+    return RenderFail(error, RenderFormat("the header chunk of %u bytes runs past the end of the file", headerLength));
   uint16_t format = MidiBig16(bytes + 8), trackCount = MidiBig16(bytes + 10), division = MidiBig16(bytes + 12);
-  if (format > 1) return MidiFail(error, MidiFormat("format %u files are not supported (only 0 and 1)", format));
-  if (division & 0x8000) return MidiFail(error, "SMPTE time division is not supported (only ticks per quarter note)");
-  if (division == 0) return MidiFail(error, "a division of 0 ticks per quarter note");
-  if (trackCount == 0) return MidiFail(error, "the file announces no tracks");
+  if (format > 1) return RenderFail(error, RenderFormat("format %u files are not supported (only 0 and 1)", format));
+  if (division & 0x8000) return RenderFail(error, "SMPTE time division is not supported (only ticks per quarter note)");
+  if (division == 0) return RenderFail(error, "a division of 0 ticks per quarter note");
+  if (trackCount == 0) return RenderFail(error, "the file announces no tracks");
   if (format == 0 && trackCount != 1)
-    return MidiFail(error, MidiFormat("a format 0 file announces %u tracks (it must hold one)", trackCount));
+    return RenderFail(error, RenderFormat("a format 0 file announces %u tracks (it must hold one)", trackCount));
 
   std::vector<MidiTimedEvent> timed;
   std::vector<MidiTempoChange> tempos;
@@ -201,12 +187,12 @@ bool MidiFileRead(const uint8_t *bytes, size_t size, double sampleRate, MidiSong
   uint32_t found = 0;
   while (found < trackCount) {
     if (at == size)
-      return MidiFail(error, MidiFormat("the file ends after %u of the %u tracks it announces", found, trackCount));
-    if (size - at < 8) return MidiFail(error, MidiFormat("the chunk header at byte %zu is cut off", at));
+      return RenderFail(error, RenderFormat("the file ends after %u of the %u tracks it announces", found, trackCount));
+    if (size - at < 8) return RenderFail(error, RenderFormat("the chunk header at byte %zu is cut off", at));
     uint32_t length = MidiBig32(bytes + at + 4);
     if (length > size - at - 8)
-      return MidiFail(error,
-                      MidiFormat("the chunk at byte %zu announces %u bytes but %zu remain", at, length, size - at - 8));
+      return RenderFail(error,
+                      RenderFormat("the chunk at byte %zu announces %u bytes but %zu remain", at, length, size - at - 8));
     if (memcmp(bytes + at, "MTrk", 4) == 0) {
       found++;
       MidiReader reader{bytes + at + 8, length, 0, at + 8, found, error};

@@ -1,6 +1,7 @@
 // Text score parsing: numbers, key names, parameter settings and note lines,
 // and the conversion of the notes into frame-ordered MIDI events.
 #include "tools/render/score.h"
+#include "tools/render/messages.h"
 
 #include <math.h>
 #include <stdarg.h>
@@ -25,21 +26,6 @@ std::string ScoreQuote(const char *text, size_t length) {
     quoted += text[i] >= 0x20 && text[i] < 0x7F ? text[i] : '?';
   if (length > SCORE_QUOTE_MAXIMUM) quoted += "...";
   return quoted + "'";
-}
-
-bool ScoreFail(std::string *error, const std::string &message) {
-  if (error) *error = message;
-  return false;
-}
-
-std::string ScoreFormat(const char *format, ...) __attribute__((format(printf, 1, 2)));
-std::string ScoreFormat(const char *format, ...) {
-  char buffer[256];
-  va_list arguments;
-  va_start(arguments, format);
-  vsnprintf(buffer, sizeof(buffer), format, arguments);
-  va_end(arguments);
-  return buffer;
 }
 
 // Whole number of at most 9 digits, no sign.
@@ -82,16 +68,16 @@ bool ScoreTokenIs(const ScoreToken &token, const char *word) {
 bool ScoreBeatsParse(const ScoreToken &token, const char *what, bool allowZero, double *beats, std::string *message) {
   double value;
   if (!ScoreDecimalParse(token.text, token.length, &value)) {
-    *message = ScoreFormat("%s %s is not a number", what, ScoreQuote(token.text, token.length).c_str());
+    *message = RenderFormat("%s %s is not a number", what, ScoreQuote(token.text, token.length).c_str());
     return false;
   }
   bool low = allowZero ? value < 0 : value <= 0;
   if (low || value > SCORE_TIME_MAXIMUM) {
     std::string quoted = ScoreQuote(token.text, token.length);
     if (allowZero)
-      *message = ScoreFormat("%s %s is outside 0..%.0f beats", what, quoted.c_str(), SCORE_TIME_MAXIMUM);
+      *message = RenderFormat("%s %s is outside 0..%.0f beats", what, quoted.c_str(), SCORE_TIME_MAXIMUM);
     else
-      *message = ScoreFormat("%s %s must be above 0 and at most %.0f beats", what, quoted.c_str(), SCORE_TIME_MAXIMUM);
+      *message = RenderFormat("%s %s must be above 0 and at most %.0f beats", what, quoted.c_str(), SCORE_TIME_MAXIMUM);
     return false;
   }
   *beats = value;
@@ -102,14 +88,14 @@ bool ScoreNoteParse(const ScoreToken *tokens, ScoreNote *note, std::string *mess
   if (!ScoreBeatsParse(tokens[0], "time", true, &note->time, message)) return false;
   int32_t key;
   if (!ScoreKeyParse(tokens[1].text, tokens[1].length, &key)) {
-    *message = ScoreFormat("%s is not a key (0..127 or a name such as C4 or F#3)",
+    *message = RenderFormat("%s is not a key (0..127 or a name such as C4 or F#3)",
                            ScoreQuote(tokens[1].text, tokens[1].length).c_str());
     return false;
   }
   int32_t velocity;
   if (!ScoreWholeParse(tokens[2].text, tokens[2].length, &velocity) || velocity < 1 || velocity > 127) {
     *message =
-        ScoreFormat("velocity %s is not a whole number 1..127", ScoreQuote(tokens[2].text, tokens[2].length).c_str());
+        RenderFormat("velocity %s is not a whole number 1..127", ScoreQuote(tokens[2].text, tokens[2].length).c_str());
     return false;
   }
   if (!ScoreBeatsParse(tokens[3], "length", false, &note->length, message)) return false;
@@ -131,11 +117,11 @@ bool ScoreLineParse(const char *line, size_t length, int lineNumber, Score *scor
       return false;
     }
     if (*tempoLine) {
-      *message = ScoreFormat("the tempo is set twice (first on line %d)", *tempoLine);
+      *message = RenderFormat("the tempo is set twice (first on line %d)", *tempoLine);
       return false;
     }
     if (!ScoreDecimalParse(tokens[1].text, tokens[1].length, &tempo) || tempo < 20 || tempo > 999) {
-      *message = ScoreFormat("tempo %s is not a number 20..999", ScoreQuote(tokens[1].text, tokens[1].length).c_str());
+      *message = RenderFormat("tempo %s is not a number 20..999", ScoreQuote(tokens[1].text, tokens[1].length).c_str());
       return false;
     }
     score->tempo = tempo;
@@ -159,7 +145,7 @@ bool ScoreLineParse(const char *line, size_t length, int lineNumber, Score *scor
   }
   if (count != 4) {
     *message =
-        ScoreFormat("expected 'TIME KEY VELOCITY LENGTH', 'tempo BPM' or 'set NAME=VALUE', found %zu fields", count);
+        RenderFormat("expected 'TIME KEY VELOCITY LENGTH', 'tempo BPM' or 'set NAME=VALUE', found %zu fields", count);
     return false;
   }
   ScoreNote note{};
@@ -248,7 +234,7 @@ bool ParameterAssignmentParse(const char *text, size_t length, ParameterAssignme
   const char *equals = nullptr;
   for (size_t i = 0; i < length; i++)
     if (text[i] == '=') equals = text + i;
-  if (!equals) return ScoreFail(error, ScoreFormat("%s is not NAME_OR_INDEX=VALUE", ScoreQuote(text, length).c_str()));
+  if (!equals) return RenderFail(error, RenderFormat("%s is not NAME_OR_INDEX=VALUE", ScoreQuote(text, length).c_str()));
   size_t nameLength = static_cast<size_t>(equals - text);
   const char *valueText = equals + 1;
   size_t valueLength = length - nameLength - 1;
@@ -268,11 +254,11 @@ bool ParameterAssignmentParse(const char *text, size_t length, ParameterAssignme
     }
   }
   if (index < 0 || index >= PARAMETER_COUNT)
-    return ScoreFail(error, ScoreFormat("%s is neither a parameter name nor an index 0..%d",
+    return RenderFail(error, RenderFormat("%s is neither a parameter name nor an index 0..%d",
                                         ScoreQuote(text, nameLength).c_str(), PARAMETER_COUNT - 1));
   double value;
   if (!ScoreDecimalParse(valueText, valueLength, &value))
-    return ScoreFail(error, ScoreFormat("the value %s of %s is not a number",
+    return RenderFail(error, RenderFormat("the value %s of %s is not a number",
                                         ScoreQuote(valueText, valueLength).c_str(), ParameterTable[index].name));
   ParameterKind kind = ParameterTable[index].kind;
   if (ParameterIsContinuousKind(kind)) {
@@ -301,7 +287,7 @@ bool ScoreParse(const char *text, size_t length, Score *score, std::string *erro
     std::string message;
     if (!ScoreLineParse(text + start, content - start, lineNumber, score, &tempoLine, &message)) {
       *score = Score{};
-      return ScoreFail(error, ScoreFormat("line %d: %s", lineNumber, message.c_str()));
+      return RenderFail(error, RenderFormat("line %d: %s", lineNumber, message.c_str()));
     }
     start = end + 1;
   }
