@@ -163,6 +163,18 @@ inline bool ParameterIsDiscrete(int32_t index) {
   return static_cast<uint32_t>(index) < PARAMETER_COUNT && !ParameterIsContinuousKind(ParameterTable[index].kind);
 }
 
+// The rule every value from outside (patch, preset, saved state, host) goes
+// through: not-a-number and infinities become 0, continuous kinds are clamped
+// to 0..1, other kinds are floored and kept within -65536..65536 so that no
+// later integer conversion can overflow.
+inline float ParameterNormaliseValue(int32_t index, float value) {
+  if (!(value >= -3.4e38f && value <= 3.4e38f)) return 0.0f;
+  if (static_cast<uint32_t>(index) < PARAMETER_COUNT && ParameterIsContinuousKind(ParameterTable[index].kind))
+    return value > 0.0f ? (value > 1.0f ? 1.0f : value) : 0.0f;
+  float whole = floorf(value);
+  return whole < -65536.0f ? -65536.0f : whole > 65536.0f ? 65536.0f : whole;
+}
+
 // Step index of a stepped value: floor(v × n × 0.9999), so 1 gives n - 1.
 // Values outside 0..1 (a modulated copy, say) give the nearest step.
 inline int32_t ParameterStepIndex(float value, int32_t stepCount) {

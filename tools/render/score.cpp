@@ -260,16 +260,8 @@ bool ParameterAssignmentParse(const char *text, size_t length, ParameterAssignme
   if (!ScoreDecimalParse(valueText, valueLength, &value))
     return RenderFail(error, RenderFormat("the value %s of %s is not a number",
                                         ScoreQuote(valueText, valueLength).c_str(), ParameterTable[index].name));
-  ParameterKind kind = ParameterTable[index].kind;
-  if (ParameterIsContinuousKind(kind)) {
-    value = value < 0 ? 0 : value > 1 ? 1 : value;
-  } else {
-    double minimum = ParameterKindTable[kind].minimum, maximum = ParameterKindTable[kind].maximum;
-    value = floor(value + 0.5);
-    value = value < minimum ? minimum : value > maximum ? maximum : value;
-  }
   assignment->index = index;
-  assignment->value = static_cast<float>(value);
+  assignment->value = ParameterNormaliseValue(index, static_cast<float>(value));
   return true;
 }
 
