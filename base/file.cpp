@@ -82,7 +82,7 @@ void FolderCreate(const wchar_t *path) {
   free(bytes);
 }
 
-uint8_t *FileReadAll(MyPlugin *instance, const wchar_t *path, uint64_t limit, const wchar_t *message,
+uint8_t *FileReadAll(MyPlugin *instance, const wchar_t *path, uint64_t limit, const char *message,
                      uint64_t *size) {
   *size = 0;
   uint8_t *buffer = nullptr;

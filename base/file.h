@@ -32,6 +32,6 @@ void FolderCreate(const wchar_t *path);  // mode 0775
 
 // Reads a whole file smaller than limit bytes into a new buffer (free with
 // free()) with a 0 byte after the data. On failure returns null with size 0
-// and, when message is given, shows it on the instance (modal when null).
-uint8_t *FileReadAll(MyPlugin *instance, const wchar_t *path, uint64_t limit, const wchar_t *message,
+// and, when message (UTF-8) is given, shows it on the instance (modal when null).
+uint8_t *FileReadAll(MyPlugin *instance, const wchar_t *path, uint64_t limit, const char *message,
                      uint64_t *size);

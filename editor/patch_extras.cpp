@@ -22,13 +22,6 @@ constexpr CurvePoint CurveDefaultMath[3] = {{0.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.0
 constexpr CurvePoint CurveDefaultOther[3] = {{0.0f, 0.0f, 0.0f}, {0.5f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}};
 constexpr CurvePoint CurveFallback[2] = {{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}};
 
-// Pattern-delay steps that hold a level by default, the same on every
-// instance and channel.
-struct DefaultLevel {
-  int32_t step;
-  float level;
-};
-constexpr DefaultLevel PatternDelayDefaults[] = {{4, 0.8f}, {8, 0.4f}, {12, 0.2f}};
 
 struct UnitCurves {
   int32_t unit;
@@ -146,6 +139,11 @@ bool PatchExtrasReadTail(PatchExtras *block, uint8_t version, StreamFunction rea
 
 }  // namespace
 
+const float PatternDelayDefaultLevels[PATTERN_DELAY_STEP_COUNT][PATTERN_DELAY_CHANNEL_COUNT] = {
+    {0, 0},       {0, 0}, {0, 0}, {0, 0}, {0.8f, 0.8f}, {0, 0}, {0, 0}, {0, 0},
+    {0.4f, 0.4f}, {0, 0}, {0, 0}, {0, 0}, {0.2f, 0.2f}, {0, 0}, {0, 0}, {0, 0},
+};
+
 const CurvePoint *CurveDefaultPoints(int32_t index) {
   if (index < 6) return CurveDefaultGenerator;
   if (index == 13 || index == 14) return CurveDefaultMath;
@@ -237,9 +235,7 @@ PatchExtras *PatchExtrasCreate() {
   }
   for (int32_t i = 0; i < PATCH_EFFECT_INSTANCE_COUNT; i++) {
     for (int32_t m = 0; m < TRANCEGATE_MASK_COUNT; m++) extras->trancegateMasks[i][m] = TRANCEGATE_MASK_DEFAULT;
-    for (const DefaultLevel &level : PatternDelayDefaults)
-      for (int32_t c = 0; c < PATTERN_DELAY_CHANNEL_COUNT; c++)
-        extras->patternDelayLevels[i][level.step][c] = level.level;
+    memcpy(extras->patternDelayLevels[i], PatternDelayDefaultLevels, sizeof(PatternDelayDefaultLevels));
   }
   strcpy(extras->author, "author");
   return extras;

@@ -49,6 +49,10 @@ struct PatchExtras {
   char text[PATCH_TEXT_SIZE];      // zero-terminated; carried, never shown
 };
 
+// Default pattern-delay levels of every instance: 0.8, 0.4 and 0.2 at steps
+// 4, 8 and 12 on both channels.
+extern const float PatternDelayDefaultLevels[PATTERN_DELAY_STEP_COUNT][PATTERN_DELAY_CHANNEL_COUNT];
+
 // The three points of curve index's default shape.
 constexpr int32_t CURVE_DEFAULT_POINT_COUNT = 3;
 const CurvePoint *CurveDefaultPoints(int32_t index);

@@ -1,17 +1,457 @@
-// The effect slots. The effects themselves are not built yet: the mix passes
-// through unchanged, and reset frees whatever buffers exist.
+// The effect slots: slot codes, ring buffers, and the six effects (trancegate,
+// five-band EQ, bitcrusher, flanger, pattern delay, delay line) over a block.
 #include "engine/effects.h"
 
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
-void SynthEffectsProcess(MyPlugin *instance, SynthRenderState *state, float *left, float *right, uint32_t length) {}
+#include "editor/patch_extras.h"
+#include "engine/fast_math.h"
+#include "engine/instance.h"
+#include "engine/parameter_ids.h"
+
+static_assert(EFFECT_INSTANCE_COUNT == PATCH_EFFECT_INSTANCE_COUNT);
+
+const char *const EffectKindNames[EFFECT_KIND_COUNT] = {
+    "Trancegate", "Five-band EQ", "Bitcrusher", "Flanger", "Pattern Delay", "Delay Line",
+};
+
+namespace {
+
+// What every effect of a block reads besides its own state.
+struct EffectContext {
+  MyPlugin *instance;
+  const float *parameters;
+  float sampleRate;
+  float samplesPerBeat;  // from a tempo clamped to 20..999 BPM
+  double timelineCounter;
+  const PatchExtras *extras;  // null: the default masks and levels
+};
+
+// The per-patch defaults, read while an instance has no per-patch data block.
+constexpr uint16_t DefaultTrancegateMasks[TRANCEGATE_MASK_COUNT] = {TRANCEGATE_MASK_DEFAULT, TRANCEGATE_MASK_DEFAULT};
+
+struct EQBandRow {
+  float frequency;  // Hz
+  int32_t type;
+  int32_t parameter;  // gain of instance 0
+};
+constexpr EQBandRow EQBandTable[EFFECT_EQ_BAND_COUNT] = {
+    {140.64868f, EQ_BAND_LOW_SHELF, PARAM_FIVE_BAND_EQ_BASS},
+    {263.73853f, EQ_BAND_PEAKING, PARAM_FIVE_BAND_EQ_LOW_MID},
+    {927.3618f, EQ_BAND_PEAKING, PARAM_FIVE_BAND_EQ_MID},
+    {3260.8054f, EQ_BAND_PEAKING, PARAM_FIVE_BAND_EQ_HIGH_MID},
+    {6114.526f, EQ_BAND_HIGH_SHELF, PARAM_FIVE_BAND_EQ_HIGH},
+};
+constexpr float EQ_BANDWIDTH = 0.5f;
+constexpr float EQ_FREQUENCY_MAXIMUM = 0.48f;  // of the sample rate
+
+constexpr float PATTERN_DELAY_HIGH_PASS = 140.64868f;  // Hz
+constexpr float PATTERN_DELAY_LFO_RATE = 0.19468f;     // Hz
+constexpr int32_t PATTERN_DELAY_TAP_COUNT = PATTERN_DELAY_STEP_COUNT;
+
+inline float Clamp(float x, float lo, float hi) { return x < lo ? lo : x > hi ? hi : x; }
+// Clamps to 0..1; NaN becomes 0.
+inline float ClampUnit(float x) { return x >= 0 ? (x <= 1 ? x : 1) : 0; }
+
+inline bool EffectEnabled(const float *p, int32_t enable, int32_t instance) { return p[enable + instance] > 0.5f; }
+
+// The triangle of the flanger and pattern-delay LFOs, -1..1, from the phase
+// before it advances.
+inline float LfoTriangle(float phase) { return phase < 0.5f ? 4 * phase - 1 : 3 - 4 * phase; }
+
+inline float LfoAdvance(float phase, float increment) {
+  phase += increment;
+  if (phase >= 1) phase -= 1;
+  // A phase that is not finite (from a non-finite rate) restarts.
+  return phase >= 0 && phase < 1 ? phase : 0;
+}
+
+void RingFree(SynthRingBuffer *ring) {
+  free(ring->data);
+  ring->data = nullptr;
+  ring->writePosition = 0;
+  ring->capacity = 0;
+}
+
+// Makes the ring hold capacity zeroed samples, reallocating only when the
+// capacity differs. False, with the ring freed, when memory runs out.
+bool RingEnsure(SynthRingBuffer *ring, uint32_t capacity) {
+  if (ring->data && ring->capacity == capacity) return true;
+  RingFree(ring);
+  float *data = static_cast<float *>(calloc(capacity, sizeof(float)));
+  if (!data) return false;
+  ring->data = data;
+  ring->capacity = capacity;
+  return true;
+}
+
+// Both rings of a stereo effect; both are tried, so each retries on its own.
+bool RingPairEnsure(SynthRingBuffer *left, SynthRingBuffer *right, uint32_t capacity) {
+  bool leftReady = RingEnsure(left, capacity);
+  bool rightReady = RingEnsure(right, capacity);
+  return leftReady && rightReady;
+}
+
+// Linear interpolation at a fractional position, negative positions counted
+// back from the end.
+inline float RingRead(const SynthRingBuffer *ring, float position) {
+  uint32_t capacity = ring->capacity;
+  float size = static_cast<float>(capacity);
+  if (position < 0) position += size;
+  if (!(position >= 0 && position < size)) position = 0;  // NaN, or beyond the ring
+  uint32_t i0 = static_cast<uint32_t>(position);
+  uint32_t i1 = static_cast<uint32_t>(position + 1);
+  if (i0 >= capacity) i0 = 0;
+  if (i1 >= capacity) i1 = 0;
+  float fraction = position - static_cast<float>(static_cast<uint32_t>(position));
+  return ring->data[i0] + fraction * (ring->data[i1] - ring->data[i0]);
+}
+
+inline void RingWrite(SynthRingBuffer *ring, float value) {
+  ring->data[ring->writePosition] = value;
+  if (++ring->writePosition >= ring->capacity) ring->writePosition = 0;
+}
+
+// Sixteen steps over two beats; each step opens (gain 1) when its mask bit is
+// set, else lets 1 - Mix through, with a ramp over the first 3% of a step.
+void TrancegateProcess(const EffectContext *context, int32_t i, float *left, float *right, uint32_t n) {
+  const float *p = context->parameters;
+  float mix = p[PARAM_TRANCEGATE_MIX + i];
+  const uint16_t *masks = context->extras ? context->extras->trancegateMasks[i] : DefaultTrancegateMasks;
+  uint32_t maskLeft = masks[0];
+  uint32_t maskRight = p[PARAM_TRANCEGATE_STEREO + i] >= 0.5f ? masks[1] : masks[0];
+  float closed = 1 - mix;
+  double beat = context->samplesPerBeat;
+  for (uint32_t j = 0; j < n; j++) {
+    double position = fmod(context->timelineCounter + j, 2 * beat) * 8 / beat;
+    // A timeline before 0 wraps into the cycle; one that is not finite starts it.
+    if (position < 0) position += 16;
+    if (!(position >= 0 && position < 16)) position = 0;
+    int32_t step = static_cast<int32_t>(position) & 15;
+    int32_t previous = (step + 15) & 15;
+    float fraction = static_cast<float>(fmod(position, 1.0));
+    float gains[2];
+    const uint32_t channelMasks[2] = {maskLeft, maskRight};
+    for (int c = 0; c < 2; c++) {
+      float current = (channelMasks[c] >> step) & 1 ? 1.0f : closed;
+      float before = (channelMasks[c] >> previous) & 1 ? 1.0f : closed;
+      gains[c] = fraction < 0.03f ? before + fraction * 33.333336f * (current - before) : current;
+    }
+    left[j] *= gains[0];
+    right[j] *= gains[1];
+  }
+}
+
+// Five biquads in series per channel, Bass first.
+void EqualiserProcess(SynthEffectsState *effects, const EffectContext *context, int32_t i, float *left, float *right,
+                      uint32_t n) {
+  SynthEQBand *bands = effects->eq[i];
+  for (int b = 0; b < EFFECT_EQ_BAND_COUNT; b++) {
+    const EQBandRow &row = EQBandTable[b];
+    float frequency = Clamp(row.frequency / context->sampleRate, 0, EQ_FREQUENCY_MAXIMUM);
+    SynthEQBandCoefficients(&bands[b], row.type, frequency, EQ_BANDWIDTH, context->parameters[row.parameter + i]);
+  }
+  float *channels[2] = {left, right};
+  for (int c = 0; c < 2; c++) {
+    float *samples = channels[c];
+    for (uint32_t j = 0; j < n; j++) {
+      float x = samples[j];
+      for (int b = 0; b < EFFECT_EQ_BAND_COUNT; b++) {
+        SynthEQBand *band = &bands[b];
+        float y = band->b0 * x + band->b1 * band->x1[c] + band->b2 * band->x2[c] - band->a1 * band->y1[c] -
+                  band->a2 * band->y2[c];
+        band->x2[c] = band->x1[c];
+        band->x1[c] = x;
+        band->y2[c] = band->y1[c];
+        band->y1[c] = y;
+        x = y;
+      }
+      samples[j] = x;
+    }
+  }
+}
+
+// The held value as a 16-bit sample with one bit flipped, requantised to the
+// crusher's levels. 0 stays 0 whatever the flip bit.
+inline float CrusherQuantise(float held, float levels, uint32_t flip) {
+  float h = held >= -1 ? (held <= 1 ? held : 1) : (held < -1 ? -1 : 0);  // NaN reads as 0
+  int32_t k = static_cast<int32_t>(h * 32767);
+  int32_t x = k == 0 ? 0 : static_cast<int16_t>(static_cast<uint16_t>((static_cast<uint32_t>(k) & 0xFFFF) ^ flip));
+  int32_t whole = static_cast<int32_t>(levels);
+  return static_cast<float>(static_cast<int32_t>(levels + levels * static_cast<float>(x) / 32767) - whole) / levels;
+}
+
+void CrusherProcess(SynthEffectsState *effects, const EffectContext *context, int32_t i, float *left, float *right,
+                    uint32_t n) {
+  const float *p = context->parameters;
+  SynthCrusherState *crusher = &effects->crusher[i];
+  float bits = ClampUnit(p[PARAM_BITCRUSHER_BITS + i]);
+  float levels = 2048 * (bits * bits * bits * bits * bits * bits * bits) + 1.5f;
+  float mix = p[PARAM_BITCRUSHER_MIX + i];
+  float step = 80 * FastExp2Guarded(9.070121f * p[PARAM_BITCRUSHER_RATE_REDUCER + i]) / context->sampleRate;
+  if (!(step < 1)) step = 1;  // NaN holds every sample too
+  uint32_t flip = 1u << static_cast<int32_t>(ClampUnit(p[PARAM_BITCRUSHER_FLIPPER + i]) * 15.9984f);
+  for (uint32_t j = 0; j < n; j++) {
+    crusher->phase += step;
+    if (crusher->phase >= 1) {
+      crusher->phase -= 1;
+      crusher->heldLeft = left[j];
+      crusher->heldRight = right[j];
+    }
+    if (!(crusher->phase >= 0 && crusher->phase < 1)) crusher->phase = 0;
+    left[j] = left[j] * (1 - mix) + mix * CrusherQuantise(crusher->heldLeft, levels, flip);
+    right[j] = right[j] * (1 - mix) + mix * CrusherQuantise(crusher->heldRight, levels, flip);
+  }
+}
+
+// A short modulated delay with feedback; the right channel reads at three
+// quarters of the left's delay.
+void FlangerProcess(SynthEffectsState *effects, const EffectContext *context, int32_t i, float *left, float *right,
+                    uint32_t n) {
+  const float *p = context->parameters;
+  const float sampleRate = context->sampleRate;
+  SynthFlangerState *flanger = &effects->flanger[i];
+  uint32_t capacity = static_cast<uint32_t>(sampleRate * 0.04f + 32);
+  if (!RingPairEnsure(&flanger->left, &flanger->right, capacity)) return;
+
+  float s = p[PARAM_FLANGER_SPEED + i];
+  float speed = s < 0.5f ? 5 * s : 95 * s - 45;  // Hz
+  float delay = p[PARAM_FLANGER_DELAY + i];
+  float depth = p[PARAM_FLANGER_DEPTH + i];
+  float minimum = delay * delay * delay * delay * 0.0199f + 0.0001f;  // seconds
+  float sweep = depth * depth * depth * depth * 0.00995f + 0.00005f;  // seconds
+  float feedback = 1.8f * p[PARAM_FLANGER_FEEDBACK + i] - 0.9f;
+  float mix = p[PARAM_FLANGER_MIX + i];
+  float increment = 2 * speed / sampleRate;
+  for (uint32_t j = 0; j < n; j++) {
+    float tri = LfoTriangle(flanger->phase);
+    flanger->phase = LfoAdvance(flanger->phase, increment);
+    float d = (minimum + sweep + sweep * tri) * sampleRate;
+    float readLeft = RingRead(&flanger->left, static_cast<float>(flanger->left.writePosition) - d);
+    float readRight = RingRead(&flanger->right, static_cast<float>(flanger->right.writePosition) - 0.75f * d);
+    RingWrite(&flanger->left, left[j] + feedback * readLeft);
+    RingWrite(&flanger->right, right[j] + feedback * readRight);
+    left[j] = left[j] * (1 - mix) + mix * readLeft;
+    right[j] = right[j] * (1 - mix) + mix * readRight;
+  }
+}
+
+struct PatternDelayTap {
+  float offset;  // samples behind the next write position, before the modulation
+  float level;
+};
+
+// Collects the taps 1..15 whose level is not 0; returns their count.
+int32_t PatternDelayTaps(const float (*levels)[PATTERN_DELAY_CHANNEL_COUNT], int32_t channel, float samplesPerBeat,
+                         PatternDelayTap *taps) {
+  int32_t count = 0;
+  for (int32_t j = 1; j < PATTERN_DELAY_TAP_COUNT; j++) {
+    if (levels[j][channel] == 0) continue;
+    taps[count].offset = static_cast<float>(j) * samplesPerBeat / 4;
+    taps[count].level = levels[j][channel];
+    count++;
+  }
+  return count;
+}
+
+// Sixteenth-note taps with their own levels (tap 0 is the dry signal); the
+// echoes are high-passed at 140 Hz before they are mixed in.
+void PatternDelayProcess(SynthEffectsState *effects, const EffectContext *context, int32_t i, float *left,
+                         float *right, uint32_t n) {
+  const float *p = context->parameters;
+  const float sampleRate = context->sampleRate;
+  const float samplesPerBeat = context->samplesPerBeat;
+  SynthPatternDelayState *delay = &effects->patternDelay[i];
+  context->instance->feedback.idle.store(0, std::memory_order_relaxed);
+  float mix = p[PARAM_PATTERN_DELAY_MIX + i];
+  if (mix == 0) return;
+  uint32_t capacity = static_cast<uint32_t>(4 * samplesPerBeat + 32 + 0.006f * sampleRate);
+  if (!RingPairEnsure(&delay->left, &delay->right, capacity)) return;
+
+  float t = tanf(3.1415925f * Clamp(PATTERN_DELAY_HIGH_PASS / sampleRate, 0, 0.48f));
+  float g = t / (1 + t);
+  delay->highPassCoefficient = g;
+  const float(*levels)[PATTERN_DELAY_CHANNEL_COUNT] =
+      context->extras ? context->extras->patternDelayLevels[i] : PatternDelayDefaultLevels;
+  int32_t rightChannel = p[PARAM_PATTERN_DELAY_STEREO + i] > 0.5f ? 1 : 0;
+  PatternDelayTap tapsLeft[PATTERN_DELAY_TAP_COUNT], tapsRight[PATTERN_DELAY_TAP_COUNT];
+  int32_t countLeft = PatternDelayTaps(levels, 0, samplesPerBeat, tapsLeft);
+  int32_t countRight = PatternDelayTaps(levels, rightChannel, samplesPerBeat, tapsRight);
+  float dryLeft = levels[0][0], dryRight = levels[0][rightChannel];
+  float increment = PATTERN_DELAY_LFO_RATE / sampleRate;
+
+  for (uint32_t j = 0; j < n; j++) {
+    float tri = LfoTriangle(delay->phase);
+    delay->phase = LfoAdvance(delay->phase, increment);
+    RingWrite(&delay->left, left[j]);
+    RingWrite(&delay->right, right[j]);
+    float modulation = 0.001f * sampleRate * (1 + tri);
+    float nextLeft = static_cast<float>(delay->left.writePosition);
+    float nextRight = static_cast<float>(delay->right.writePosition);
+    float wetLeft = dryLeft * left[j];
+    for (int32_t k = 0; k < countLeft; k++)
+      wetLeft += tapsLeft[k].level * RingRead(&delay->left, nextLeft - tapsLeft[k].offset - modulation);
+    float wetRight = dryRight * right[j];
+    for (int32_t k = 0; k < countRight; k++)
+      wetRight += tapsRight[k].level * RingRead(&delay->right, nextRight - tapsRight[k].offset - modulation);
+
+    // One-pole low pass in trapezoidal form; wet minus it is the high pass.
+    float v = (wetLeft - delay->highPassLeft) * g;
+    float y = v + delay->highPassLeft;
+    delay->highPassLeft = y + v;
+    left[j] = left[j] * (1 - mix) + mix * (wetLeft - y);
+    v = (wetRight - delay->highPassRight) * g;
+    y = v + delay->highPassRight;
+    delay->highPassRight = y + v;
+    right[j] = right[j] * (1 - mix) + mix * (wetRight - y);
+  }
+}
+
+// A delay of up to one bar with dry and wet levels, feedback and panning of
+// the wet part.
+void DelayLineProcess(SynthEffectsState *effects, const EffectContext *context, int32_t i, float *left, float *right,
+                      uint32_t n) {
+  const float *p = context->parameters;
+  const float samplesPerBeat = context->samplesPerBeat;
+  SynthDelayLineState *line = &effects->delayLine[i];
+  context->instance->feedback.idle.store(0, std::memory_order_relaxed);
+  uint32_t capacity = static_cast<uint32_t>(4 * samplesPerBeat + 32);
+  if (!RingPairEnsure(&line->left, &line->right, capacity)) return;
+
+  float d = p[PARAM_DELAY_LINE_TIME + i] * 4 * samplesPerBeat + 4;
+  float pan = p[PARAM_DELAY_LINE_PAN + i];
+  float gainLeft = pan >= 0.5f ? 2 - 2 * pan : 1;
+  float gainRight = pan <= 0.5f ? 2 * pan : 1;
+  float dry = p[PARAM_DELAY_LINE_DRY + i];
+  float wet = p[PARAM_DELAY_LINE_WET + i];
+  float feedback = p[PARAM_DELAY_LINE_FEEDBACK + i];
+  for (uint32_t j = 0; j < n; j++) {
+    float w = gainLeft * wet * RingRead(&line->left, static_cast<float>(line->left.writePosition) - d);
+    float in = left[j];
+    left[j] = w + in * dry;
+    RingWrite(&line->left, in + w * feedback);
+    w = gainRight * wet * RingRead(&line->right, static_cast<float>(line->right.writePosition) - d);
+    in = right[j];
+    right[j] = w + in * dry;
+    RingWrite(&line->right, in + w * feedback);
+  }
+}
+
+}  // namespace
+
+bool EffectSlotDecode(float value, EffectSlotTarget *target) {
+  // The range check comes first so that the conversion is always defined;
+  // it also refuses NaN.
+  if (!(value >= 1 && value < 1 + EFFECT_INSTANCE_COUNT * EFFECT_SLOT_STRIDE)) return false;
+  int32_t c = static_cast<int32_t>(value) - 1;
+  int32_t kind = c % EFFECT_SLOT_STRIDE;
+  if (kind >= EFFECT_KIND_COUNT) return false;
+  target->kind = kind;
+  target->instance = c / EFFECT_SLOT_STRIDE;
+  return true;
+}
+
+void SynthEQBandCoefficients(SynthEQBand *band, int32_t type, float frequency, float bandwidth, float gain) {
+  if (type != EQ_BAND_PEAKING && type != EQ_BAND_LOW_SHELF && type != EQ_BAND_HIGH_SHELF) return;
+  float w = 6.28318f * frequency;
+  float cs = cosf(w);
+  float alpha = sinf(w) * (1 - bandwidth);
+  float a = powf(10.0f, gain - 0.5f);
+  float beta = 2 * sqrtf(a) * alpha;
+  float a0, a1, a2, b0, b1, b2;
+  if (type == EQ_BAND_PEAKING) {
+    a0 = 1 + alpha / a;
+    b0 = 1 + alpha * a;
+    b1 = -2 * cs;
+    b2 = 1 - alpha * a;
+    a1 = -2 * cs;
+    a2 = 1 - alpha / a;
+  } else if (type == EQ_BAND_LOW_SHELF) {
+    a0 = (a + 1) + (a - 1) * cs + beta;
+    b0 = a * ((a + 1) - (a - 1) * cs + beta);
+    b1 = 2 * a * ((a - 1) - (a + 1) * cs);
+    b2 = a * ((a + 1) - (a - 1) * cs - beta);
+    a1 = -2 * ((a - 1) + (a + 1) * cs);
+    a2 = (a + 1) + (a - 1) * cs - beta;
+  } else {
+    a0 = (a + 1) - (a - 1) * cs + beta;
+    b0 = a * ((a + 1) + (a - 1) * cs + beta);
+    b1 = -2 * a * ((a - 1) + (a + 1) * cs);
+    b2 = a * ((a + 1) + (a - 1) * cs - beta);
+    a1 = 2 * ((a - 1) - (a + 1) * cs);
+    a2 = (a + 1) - (a - 1) * cs - beta;
+  }
+  band->b0 = b0 / a0;
+  band->b1 = b1 / a0;
+  band->b2 = b2 / a0;
+  band->a1 = a1 / a0;
+  band->a2 = a2 / a0;
+}
+
+void SynthEffectsProcess(MyPlugin *instance, SynthEffectsState *effects, double timelineCounter, float *left,
+                         float *right, uint32_t length) {
+  const float sampleRate = instance->sampleRate;
+  if (!length || !(sampleRate > 0 && sampleRate < 1e7f)) return;
+  // Buffers are sized from the tempo, which is held to 20..999 BPM (NaN reads
+  // as the fastest), so no host value can ask for a huge or empty buffer.
+  float shortest = sampleRate * 60 / 999, longest = sampleRate * 60 / 20;
+  float samplesPerBeat = instance->samplesPerBeat > shortest ? instance->samplesPerBeat : shortest;
+  samplesPerBeat = samplesPerBeat < longest ? samplesPerBeat : longest;
+  const float *p = instance->renderParameters;
+  const EffectContext context = {instance, p, sampleRate, samplesPerBeat, timelineCounter, instance->extras};
+
+  for (int32_t s = 0; s < EFFECT_SLOT_COUNT; s++) {
+    EffectSlotTarget target;
+    if (!EffectSlotDecode(p[PARAM_EFFECT_SLOT_1 + s], &target)) continue;
+    int32_t i = target.instance;
+    switch (target.kind) {
+      case EFFECT_TRANCEGATE:
+        if (EffectEnabled(p, PARAM_TRANCEGATE_ENABLE, i)) TrancegateProcess(&context, i, left, right, length);
+        break;
+      case EFFECT_FIVE_BAND_EQ:
+        if (EffectEnabled(p, PARAM_FIVE_BAND_EQ_ENABLE, i)) EqualiserProcess(effects, &context, i, left, right, length);
+        break;
+      case EFFECT_BITCRUSHER:
+        if (EffectEnabled(p, PARAM_BITCRUSHER_ENABLE, i)) CrusherProcess(effects, &context, i, left, right, length);
+        break;
+      case EFFECT_FLANGER:
+        if (EffectEnabled(p, PARAM_FLANGER_ENABLE, i)) FlangerProcess(effects, &context, i, left, right, length);
+        break;
+      case EFFECT_PATTERN_DELAY:
+        if (EffectEnabled(p, PARAM_PATTERN_DELAY_ENABLE, i)) {
+          PatternDelayProcess(effects, &context, i, left, right, length);
+        } else {
+          RingFree(&effects->patternDelay[i].left);
+          RingFree(&effects->patternDelay[i].right);
+        }
+        break;
+      case EFFECT_DELAY_LINE:
+        if (EffectEnabled(p, PARAM_DELAY_LINE_ENABLE, i)) {
+          DelayLineProcess(effects, &context, i, left, right, length);
+        } else {
+          RingFree(&effects->delayLine[i].left);
+          RingFree(&effects->delayLine[i].right);
+        }
+        break;
+    }
+  }
+}
 
 void SynthEffectsReset(SynthEffectsState *effects) {
-  for (int i = 0; i < 3; i++) {
-    free(effects->delayBuffer[i]);
-    effects->delayBuffer[i] = nullptr;
-    effects->delayLength[i] = 0;
+  for (int32_t i = 0; i < EFFECT_INSTANCE_COUNT; i++) {
+    RingFree(&effects->flanger[i].left);
+    RingFree(&effects->flanger[i].right);
+    RingFree(&effects->patternDelay[i].left);
+    RingFree(&effects->patternDelay[i].right);
+    RingFree(&effects->delayLine[i].left);
+    RingFree(&effects->delayLine[i].right);
+    for (SynthEQBand &band : effects->eq[i]) {
+      memset(band.y1, 0, sizeof(band.y1));
+      memset(band.y2, 0, sizeof(band.y2));
+      memset(band.x1, 0, sizeof(band.x1));
+      memset(band.x2, 0, sizeof(band.x2));
+    }
   }
-  memset(effects->equaliserHistory, 0, sizeof(effects->equaliserHistory));
 }

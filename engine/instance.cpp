@@ -6,6 +6,7 @@
 #include "engine/mts_esp.h"
 #include "engine/render.h"
 
+#include <atomic>
 #include <stdlib.h>
 #include <string.h>
 
@@ -68,7 +69,8 @@ void InstanceInitialise(MyPlugin *instance) {
 
 bool InstanceDestroy(MyPlugin *instance) {
   if (WorkerThreadIsStarted(&instance->bankJob)) {
-    instance->bankCancel = 1;
+    // The worker reads the flag while it runs, and a question it posted polls it.
+    std::atomic_ref<uint8_t>(instance->bankCancel).store(1, std::memory_order_release);
     WorkerThreadJoin(&instance->bankJob);
     WorkerThreadFreeJob(&instance->bankJob);
   }

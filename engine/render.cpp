@@ -169,7 +169,8 @@ void GlobalPass(MyPlugin *instance, SynthRenderState *state, const SynthSlotTabl
   if (visible && feedback->soundActive.load(std::memory_order_relaxed))
     for (int i = 0; i < PARAMETER_COUNT; i++) FeedbackSet(feedback->modulationOffset[i], p[i] - state->premodParameters[i]);
 
-  if (p[PARAM_BYPASS_FX] < 0.5f) SynthEffectsProcess(instance, state, left, right, n);
+  if (p[PARAM_BYPASS_FX] < 0.5f)
+    SynthEffectsProcess(instance, &state->effects, state->timelineCounter, left, right, n);
   state->sampleCounter += n;
   state->timelineCounter += n;
 

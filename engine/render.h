@@ -3,6 +3,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "engine/effects.h"
 #include "engine/note.h"
 #include "engine/parameter_table.h"
 
@@ -110,13 +111,6 @@ struct SynthVoice {
   float dcCoefficient;
   float filterState[8];  // s1..s4, each left then right
   float filterG, filterGRatio, filterFeedback;
-};
-
-// Delay buffers and filter states of the effect slots.
-struct SynthEffectsState {
-  float *delayBuffer[3];
-  uint64_t delayLength[3];
-  float equaliserHistory[3][5][4];
 };
 
 struct SynthRenderState {

@@ -1,8 +1,86 @@
 // The stand-in toolkit: the small windowing, dialog and device API that the
-// platform layer is written against. One backend is linked: headless (tests)
-// or desktop.
+// platform layer is written against. One backend is linked: headless or desktop.
 #pragma once
-#include <wchar.h>
+#include <stdint.h>
 
-// A message box with one button. Blocks until dismissed (headless: recorded).
-void ToolkitAlertShow(const wchar_t *title, const wchar_t *message);
+// A top-level window that can carry sheets. Opaque: the backend that made it
+// knows what it is (the headless backend accepts any non-null handle).
+struct ToolkitWindow;
+
+// Every text crossing this API is UTF-8, every path the file system's bytes.
+
+enum ToolkitDialogKind : uint8_t {
+  TOOLKIT_DIALOG_ALERT,
+  TOOLKIT_DIALOG_PROMPT,
+  TOOLKIT_DIALOG_OPEN_PANEL,
+  TOOLKIT_DIALOG_SAVE_PANEL,
+  TOOLKIT_DIALOG_FOLDER_PANEL,
+};
+
+constexpr int TOOLKIT_ALERT_BUTTONS_MAX = 3;
+
+// A message with one to three buttons; button 0 is the default one, the last
+// one the button that dismissing the alert chooses.
+struct ToolkitAlertRequest {
+  const char *message;
+  const char *buttons[TOOLKIT_ALERT_BUTTONS_MAX];
+  int buttonCount;
+};
+
+// One line of text under a message, with an accept and a dismiss button.
+struct ToolkitPromptRequest {
+  const char *message;
+  const char *initialText;  // null reads as ""
+  const char *acceptLabel;
+  const char *dismissLabel;
+  int fieldWidth;           // points; the field has the focus when shown
+};
+
+// A file or folder panel. kind is one of the three panel kinds.
+struct ToolkitPanelRequest {
+  ToolkitDialogKind kind;
+  const char *const *extensions;  // allowed file types as the caller wrote them
+  int extensionCount;             // 0: any file
+  const char *startFolder;        // null: the backend's choice
+  const char *initialName;        // save panels; null: empty
+};
+
+// Completions run on the main thread, from the main loop (ToolkitMainThreadPump).
+// Texts and paths handed to them live only during the call.
+typedef void (*ToolkitAlertDone)(int button, void *user);
+typedef void (*ToolkitPromptDone)(bool accepted, const char *text, void *user);
+// accepted: the user confirmed a choice; local: it is a local file or folder,
+// and only then is path given (otherwise null).
+typedef void (*ToolkitPanelDone)(bool accepted, bool local, const char *path, void *user);
+
+// Runs the alert application-modal and returns the index of the button that
+// ended it, or -1 (nothing shown) when the request is malformed. Main thread only.
+int ToolkitAlertRunModal(const ToolkitAlertRequest *request);
+
+// Begin a sheet on the window and return at once; done (which may be null for
+// alerts) gets the answer later on the main thread. False, with nothing shown
+// and done never called, when the window is null or the request is malformed.
+bool ToolkitAlertBeginSheet(ToolkitWindow *window, const ToolkitAlertRequest *request, ToolkitAlertDone done,
+                            void *user);
+bool ToolkitPromptBeginSheet(ToolkitWindow *window, const ToolkitPromptRequest *request, ToolkitPromptDone done,
+                             void *user);
+bool ToolkitPanelBeginSheet(ToolkitWindow *window, const ToolkitPanelRequest *request, ToolkitPanelDone done,
+                            void *user);
+
+typedef void (*ToolkitMainThreadFunction)(void *user);
+// Asked repeatedly, on the waiting thread, while the function has not started.
+typedef bool (*ToolkitCancelCheck)(void *user);
+
+// Called on a worker thread: hands function to the main thread and blocks
+// until it ran there (true). Returns false without running it when cancel
+// (may be null) says so, before the hand-over or while the function waits to
+// start; a function that already started is waited for. Called on the main
+// thread itself, it runs the function directly.
+bool ToolkitRunOnMainThreadAndWait(ToolkitMainThreadFunction function, void *user, ToolkitCancelCheck cancel,
+                                   void *cancelUser);
+
+// One turn of the main loop: runs the functions handed over and delivers the
+// sheet answers that are due, including those that arise meanwhile. Returns
+// how many it ran; does nothing on a thread other than the main thread.
+uint64_t ToolkitMainThreadPump();
+bool ToolkitIsMainThread();

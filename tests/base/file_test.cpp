@@ -14,25 +14,38 @@ class FileTest : public TempHome {
     TempHome::SetUp();
     ToolkitHeadlessReset();
   }
+  void TearDown() override {
+    // Every error shown was one the test expected, and none it expected is missing.
+    EXPECT_EQ(ToolkitHeadlessUnexpectedCount(), 0u);
+    EXPECT_EQ(ToolkitHeadlessUnusedExpectationCount(), 0u);
+    ToolkitHeadlessReset();
+    TempHome::TearDown();
+  }
+  static std::string Message(uint64_t index) {
+    const ToolkitHeadlessDialog *dialog = ToolkitHeadlessDialogAt(index);
+    return dialog ? dialog->message : "<none>";
+  }
   std::wstring WidePath(const std::string &relative) const { return Widen(Path(relative)); }
 };
 
 TEST_F(FileTest, ReadAllRefusesAFileOfExactlyTheLimit) {
   WriteFile("ten.bin", "0123456789");
   uint64_t size = 99;
-  uint8_t *data = FileReadAll(nullptr, WidePath("ten.bin").c_str(), 10, L"Too big.", &size);
+  ToolkitHeadlessExpectAlert(0);
+  uint8_t *data = FileReadAll(nullptr, WidePath("ten.bin").c_str(), 10, "Too big.", &size);
   EXPECT_EQ(data, nullptr);
   EXPECT_EQ(size, 0u);
-  ASSERT_EQ(ToolkitHeadlessAlertCount(), 1u);
-  EXPECT_STREQ(ToolkitHeadlessAlertMessage(0), L"Too big.");
+  ASSERT_EQ(ToolkitHeadlessDialogCount(), 1u);
+  EXPECT_EQ(Message(0), "Too big.");
+  EXPECT_EQ(ToolkitHeadlessDialogAt(0)->window, nullptr);  // no instance: modal
 
-  data = FileReadAll(nullptr, WidePath("ten.bin").c_str(), 11, L"Too big.", &size);
+  data = FileReadAll(nullptr, WidePath("ten.bin").c_str(), 11, "Too big.", &size);
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(size, 10u);
   EXPECT_EQ(memcmp(data, "0123456789", 10), 0);
   EXPECT_EQ(data[10], 0);
   free(data);
-  EXPECT_EQ(ToolkitHeadlessAlertCount(), 1u);
+  EXPECT_EQ(ToolkitHeadlessDialogCount(), 1u);
 }
 
 TEST_F(FileTest, ReadAllOfAnEmptyFileIsATerminatedEmptyBuffer) {
@@ -49,12 +62,13 @@ TEST_F(FileTest, ReadAllFailuresShowTheMessageOnlyWhenGiven) {
   uint64_t size = 5;
   EXPECT_EQ(FileReadAll(nullptr, WidePath("missing").c_str(), 100, nullptr, &size), nullptr);
   EXPECT_EQ(size, 0u);
-  EXPECT_EQ(ToolkitHeadlessAlertCount(), 0u);
+  EXPECT_EQ(ToolkitHeadlessDialogCount(), 0u);
   // A folder in place of a file opens but cannot be read.
   WriteFile("folder/inside", "x");
-  EXPECT_EQ(FileReadAll(nullptr, WidePath("folder").c_str(), 1u << 30, L"No access.", &size), nullptr);
-  ASSERT_EQ(ToolkitHeadlessAlertCount(), 1u);
-  EXPECT_STREQ(ToolkitHeadlessAlertMessage(0), L"No access.");
+  ToolkitHeadlessExpectAlert(0);
+  EXPECT_EQ(FileReadAll(nullptr, WidePath("folder").c_str(), 1u << 30, "No access.", &size), nullptr);
+  ASSERT_EQ(ToolkitHeadlessDialogCount(), 1u);
+  EXPECT_EQ(Message(0), "No access.");
 }
 
 TEST_F(FileTest, PathsWithHighBytesReachTheSameFile) {

@@ -28,6 +28,8 @@ Rendered RenderNote(float rate, uint8_t key, double seconds, std::vector<Setting
   OfflineHost host = {};
   std::string error;
   EXPECT_TRUE(OfflineHostCreate(&host, rate, 256, 120, &error)) << error;
+  // These tests measure the voice: the default patch's pattern delay stays out.
+  OfflineHostSetParameter(&host, PARAM_BYPASS_FX, 1);
   for (const Setting &s : settings) OfflineHostSetParameter(&host, s.index, s.value);
   uint64_t frames = static_cast<uint64_t>(seconds * rate);
   std::vector<float> out(frames * 2);
@@ -172,6 +174,7 @@ TEST(VoiceAudio, PortamentoGlidesForItsTimeThenHoldsThePitch) {
   OfflineHost host = {};
   std::string error;
   ASSERT_TRUE(OfflineHostCreate(&host, 48000, 32, 120, &error));
+  OfflineHostSetParameter(&host, PARAM_BYPASS_FX, 1);
   OfflineHostSetParameter(&host, PARAM_MASTER_MONO, 1);
   OfflineHostSetParameter(&host, PARAM_PORTAMENTO_TIME, 0.6f);  // 5 × 0.6^6 s = 0.23328 s
   std::vector<float> out(48000 * 2);

@@ -82,11 +82,13 @@ TEST(ParameterAssignment, ResolvesNamesAndIndicesAndNormalisesForTheKind) {
       {"Filter Cutoff=-3", PARAM_FILTER_CUTOFF, 0.0f},
       {"Filter Cutoff = 0.25 ", PARAM_FILTER_CUTOFF, 0.25f},  // spaces around '=' and at the end
       {"1=0.75", 1, 0.75f},
-      {"Filter Mode=2.6", PARAM_FILTER_MODE, 3.0f},  // discrete kinds round and clamp to their range
-      {"Filter Mode=0", PARAM_FILTER_MODE, 1.0f},
-      {"Filter Mode=99", PARAM_FILTER_MODE, 4.0f},
+      // Discrete kinds are floored and kept within -65536..65536, as values from a patch are;
+      // the engine reads what is outside a kind's range as it reads a patch's.
+      {"Filter Mode=2.6", PARAM_FILTER_MODE, 2.0f},
+      {"Filter Mode=0", PARAM_FILTER_MODE, 0.0f},
       {"Maximum Polyphonic Voices=8.4", PARAM_MAXIMUM_POLYPHONIC_VOICES, 8.0f},
-      {"Maximum Polyphonic Voices=40", PARAM_MAXIMUM_POLYPHONIC_VOICES, 32.0f},
+      {"Maximum Polyphonic Voices=33", PARAM_MAXIMUM_POLYPHONIC_VOICES, 33.0f},  // 32 voices
+      {"Effect Slot 1=1e9", PARAM_EFFECT_SLOT_1, 65536.0f},
   };
   for (const Case &c : cases) {
     ParameterAssignment assignment{-1, -1};

@@ -1,9 +1,59 @@
-// Headless toolkit backend: what the program showed, kept for inspection.
+// Headless toolkit backend: every dialog is recorded and answered from a
+// script that the test sets up in order; the test pumps the main loop itself.
 #pragma once
 #include <stdint.h>
-#include <wchar.h>
+#include <string>
+#include <vector>
 
-uint64_t ToolkitHeadlessAlertCount();
-// The message of the alert shown index-th since the last reset.
-const wchar_t *ToolkitHeadlessAlertMessage(uint64_t index);
+#include "platform/toolkit/toolkit.h"
+
+// One dialog as it was shown, exactly as the caller asked for it.
+struct ToolkitHeadlessDialog {
+  ToolkitDialogKind kind;
+  ToolkitWindow *window;  // null for modal alerts
+  bool onMainThread;
+  bool expected;          // a matching script entry answered it
+  std::string message;
+  std::vector<std::string> buttons;  // alert buttons, or the prompt's accept and dismiss labels
+  std::string initialText;
+  int fieldWidth;
+  std::vector<std::string> extensions;
+  bool hasStartFolder;
+  std::string startFolder;
+  bool hasInitialName;
+  std::string initialName;
+};
+
+// How a scripted panel is answered.
+enum ToolkitHeadlessPanelAnswer : uint8_t {
+  TOOLKIT_HEADLESS_PANEL_CANCEL,
+  TOOLKIT_HEADLESS_PANEL_CHOOSE,     // the path given with the expectation
+  TOOLKIT_HEADLESS_PANEL_NOT_LOCAL,  // confirmed, but not a local file or folder
+};
+
+// Script: each call appends one expected dialog. The next dialog shown takes
+// the oldest entry; a dialog of another kind, an alert button that does not
+// exist or an empty script counts as unexpected (and is reported on standard
+// error), and is answered with the last button, dismissed or cancelled.
+void ToolkitHeadlessExpectAlert(int button);
+void ToolkitHeadlessExpectPrompt(bool accept, const char *text);
+void ToolkitHeadlessExpectPanel(ToolkitDialogKind kind, ToolkitHeadlessPanelAnswer answer, const char *path);
+
+uint64_t ToolkitHeadlessDialogCount();
+// The index-th dialog shown since the last reset; null past the end. Valid
+// until the next reset.
+const ToolkitHeadlessDialog *ToolkitHeadlessDialogAt(uint64_t index);
+uint64_t ToolkitHeadlessUnexpectedCount();
+// Script entries no dialog has taken yet.
+uint64_t ToolkitHeadlessUnusedExpectationCount();
+// Sheet answers and handed-over functions waiting for the main loop.
+uint64_t ToolkitHeadlessPendingCount();
+
+// Makes the calling thread the main thread. Without it, the first thread that
+// pumps becomes the main thread.
+void ToolkitHeadlessSetMainThread();
+
+// Forgets records, script, counters, pending sheet answers (their completions
+// are never called) and the main thread. Functions handed over by waiting
+// threads stay queued, so no waiting thread is lost.
 void ToolkitHeadlessReset();

@@ -1,0 +1,16 @@
+// Headless main loop, shared by the backend's files: the queue of work that
+// waits for the main thread, and which thread that is.
+#pragma once
+#include <stdint.h>
+
+#include "platform/toolkit/toolkit.h"
+
+typedef void (*HeadlessDropFunction)(void *user);
+
+// Queues a sheet answer: function runs at the next pump; drop frees user when
+// a reset discards the answer unrun.
+void HeadlessQueuePostAnswer(ToolkitMainThreadFunction function, void *user, HeadlessDropFunction drop);
+uint64_t HeadlessQueuePendingCount();
+// Discards the sheet answers (not the functions of waiting threads) and
+// forgets the main thread.
+void HeadlessQueueReset();

@@ -1,0 +1,246 @@
+// Modulators: envelope timing and shapes, LFO rates free and synced, Math
+// units, and how the slots add to and restore the snapshot.
+#include "editor/patch_extras.h"
+#include "engine/instance.h"
+#include "engine/modulation.h"
+#include "engine/render.h"
+#include "tests/support/audio_analysis.h"
+#include "tools/render/offline_host.h"
+
+#include <gtest/gtest.h>
+#include <math.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ModulationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    instance = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
+    InstanceInitialise(instance);
+    instance->sampleRate = 48000;
+    instance->samplesPerBeat = 24000;  // 120 BPM
+  }
+  void TearDown() override {
+    InstanceDestroy(instance);
+    free(instance);
+  }
+  // Starts a first note's modulators from the snapshot.
+  void Start() {
+    memset(&modulators, 0, sizeof(modulators));
+    SynthVoiceModulatorsStart(&modulators, instance, true, nullptr);
+    SynthSlotTableBuild(&slots, instance->renderParameters);
+  }
+  float Step(uint32_t n = 32, bool released = false) {
+    float saved[SYNTH_SLOT_COUNT];
+    float start = SynthModulatorsStep(&modulators, released, n, instance, &slots, saved);
+    SynthModulatorsRestore(&slots, saved, instance->renderParameters);
+    return start;
+  }
+  MyPlugin *instance;
+  SynthModulators modulators;
+  SynthSlotTable slots;
+};
+
+// Seconds of an envelope time setting: 32 t^5.
+double EnvelopeSeconds(double t) { return 32 * pow(t, 5); }
+
+}  // namespace
+
+TEST_F(ModulationTest, EnvelopeFollowsItsStagesAtTheirTimes) {
+  float *p = instance->renderParameters;
+  const int e = 1;  // Envelope 1
+  p[PARAM_ENVELOPE_1_DELAY_TIME] = 0.5f;    // 1 s
+  p[PARAM_ENVELOPE_1_ATTACK_TIME] = 0.5f;   // 1 s
+  p[PARAM_ENVELOPE_1_HOLD_TIME] = 0.4f;     // 0.32768 s
+  p[PARAM_ENVELOPE_1_DECAY_TIME] = 0.5f;    // 1 s
+  p[PARAM_ENVELOPE_1_SUSTAIN_LEVEL] = 0.25f;
+  p[PARAM_ENVELOPE_1_ATTACK_CURVE] = 0.5f;  // straight
+  p[PARAM_ENVELOPE_1_DECAY_CURVE] = 0.5f;
+  Start();
+  const double D = EnvelopeSeconds(0.5), A = D, H = EnvelopeSeconds(0.4), Dc = D;
+  struct Check {
+    double seconds;
+    float value;
+  } checks[] = {{0.5, 0}, {D + 0.5 * A, 0.5f}, {D + A + 0.5 * H, 1}, {D + A + H + 0.5 * Dc, 1 - 0.5f * 0.75f},
+                {D + A + H + Dc + 0.1, 0.25f}};
+  double t = 0;
+  for (const Check &c : checks) {
+    while (t + 32 / 48000.0 <= c.seconds + 1e-9) {
+      Step();
+      t += 32 / 48000.0;
+    }
+    EXPECT_NEAR(modulators.envelope[e].value, c.value, 0.002) << c.seconds;
+  }
+  // Release: an exponent-6 curve (0.4 × 10 = 4 < 5: 1 − (1 − p)^2) from the sustain level.
+  p[PARAM_ENVELOPE_1_RELEASE_TIME] = 0.5f;
+  p[PARAM_ENVELOPE_1_RELEASE_CURVE] = 0.4f;
+  SynthModulatorsLoad(&modulators, p);
+  double released = 0;
+  while (released < 0.5) {
+    Step(32, true);
+    released += 32 / 48000.0;
+  }
+  double progress = released / EnvelopeSeconds(0.5);
+  EXPECT_NEAR(modulators.envelope[e].value, 0.25 * (1 - (1 - pow(1 - progress, 2))), 0.002);
+}
+
+TEST_F(ModulationTest, ZeroTimesStartInHoldAndFallToSustainWithinAPiece) {
+  float *p = instance->renderParameters;
+  p[PARAM_ENVELOPE_2_DECAY_TIME] = 0;
+  p[PARAM_ENVELOPE_2_SUSTAIN_LEVEL] = 0;
+  Start();
+  EXPECT_EQ(modulators.envelope[2].value, 1.0f);
+  EXPECT_EQ(modulators.envelope[2].stage, ENVELOPE_HOLD);
+  Step();
+  EXPECT_EQ(modulators.sources[MOD_SOURCE_ENVELOPE_1 + 1], 1.0f);  // the value at the start of the piece
+  EXPECT_EQ(modulators.envelope[2].value, 0.0f);
+}
+
+TEST_F(ModulationTest, EnvelopeShapes) {
+  struct Case {
+    float progress, curve, value;
+  } cases[] = {{0.5f, 0.5f, 0.5f}, {0.5f, 1.0f, 0.015625f}, {0.5f, 0.0f, 1 - 0.015625f}, {0, 0.9f, 0}, {1, 0.1f, 1}};
+  for (const Case &c : cases) EXPECT_NEAR(SynthEnvelopeShape(c.progress, c.curve), c.value, 1e-4f) << c.curve;
+}
+
+TEST_F(ModulationTest, SlotsAddUpClampAndAreRestored) {
+  float *p = instance->renderParameters;
+  // LFO 1 assignment 1 and Envelope 1 assignment 1 both on Filter Resonance.
+  p[PARAM_LFO_1_ASSIGNMENT_1_DESTINATION] = PARAM_FILTER_RESONANCE + 1;
+  p[PARAM_ENVELOPE_1_ASSIGNMENT_1_DESTINATION] = PARAM_FILTER_RESONANCE + 1;
+  p[PARAM_FILTER_RESONANCE] = 0.25f;
+  struct Case {
+    float lfoAmount, envelopeAmount;
+  } cases[] = {{0.5f, 0.5f}, {1.0f, 0.5f}, {1.0f, 1.0f}, {0.0f, 0.5f}};
+  for (const Case &c : cases) {
+    p[PARAM_LFO_1_ASSIGNMENT_1_AMOUNT] = c.lfoAmount;
+    p[PARAM_ENVELOPE_1_ASSIGNMENT_1_AMOUNT] = c.envelopeAmount;
+    Start();
+    float saved[SYNTH_SLOT_COUNT];
+    SynthModulatorsStep(&modulators, false, 32, instance, &slots, saved);
+    float lfo = modulators.sources[MOD_SOURCE_LFO_1], envelope = modulators.sources[MOD_SOURCE_ENVELOPE_1];
+    float expected = 0.25f + (2 * c.lfoAmount - 1) * lfo;
+    expected = expected < 0 ? 0 : expected > 1 ? 1 : expected;
+    expected += (2 * c.envelopeAmount - 1) * envelope;
+    expected = expected < 0 ? 0 : expected > 1 ? 1 : expected;
+    EXPECT_NEAR(p[PARAM_FILTER_RESONANCE], expected, 1e-6f) << c.lfoAmount << " " << c.envelopeAmount;
+    SynthModulatorsRestore(&slots, saved, p);
+    EXPECT_EQ(p[PARAM_FILTER_RESONANCE], 0.25f);
+  }
+  // Amount 1 with a source of 1 adds 1, clamped: Envelope 1 starts at 1 (all times 0).
+  p[PARAM_ENVELOPE_1_DECAY_TIME] = 0.9f;
+  p[PARAM_LFO_1_ASSIGNMENT_1_AMOUNT] = 0.5f;
+  p[PARAM_ENVELOPE_1_ASSIGNMENT_1_AMOUNT] = 1.0f;
+  Start();
+  float saved[SYNTH_SLOT_COUNT];
+  SynthModulatorsStep(&modulators, false, 32, instance, &slots, saved);
+  EXPECT_EQ(p[PARAM_FILTER_RESONANCE], 1.0f);
+  SynthModulatorsRestore(&slots, saved, p);
+}
+
+TEST_F(ModulationTest, SlotTableMapsTheFixedAssignments) {
+  struct Case {
+    int slot, source, destinationParameter, amountParameter;
+  } cases[] = {
+      {0, -1, 150, 168}, {1, -1, 151, 169}, {2, -1, 153, 171}, {5, -1, 157, 175}, {6, 0, 108, 117},
+      {7, 0, 111, 120},  {9, 1, 109, 118},  {14, 2, 116, 125}, {15, 4, 78, 87},   {23, 6, 86, 95},
+      {24, 14, 132, 138}, {25, 14, 134, 140}, {27, 15, 133, 139}, {29, 15, 137, 143},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(SynthSlots[c.slot].fixedSource, c.source) << c.slot;
+    EXPECT_EQ(SynthSlots[c.slot].destinationParameter, c.destinationParameter) << c.slot;
+    EXPECT_EQ(SynthSlots[c.slot].amountParameter, c.amountParameter) << c.slot;
+  }
+  EXPECT_EQ(SynthSlots[4].sourceParameter, PARAM_MATRIX_SOURCE_1 + 2);
+}
+
+TEST_F(ModulationTest, LfoRatesFreeAndTempoSynced) {
+  float *p = instance->renderParameters;
+  // Free: 100 × rate^4 Hz.
+  p[PARAM_LFO_1_RATE_TEMPO_SYNC] = 0;
+  p[PARAM_LFO_1_RATE] = 0.5f;  // 6.25 Hz
+  Start();
+  for (int i = 0; i < 150; i++) Step();  // 0.1 s
+  EXPECT_NEAR(modulators.lfo[0].phase, fmod(0.1 * 6.25, 1), 1e-3);
+  // Synced at 120 BPM: the default rate selects "1/4", one cycle per beat.
+  p[PARAM_LFO_1_RATE_TEMPO_SYNC] = 1;
+  p[PARAM_LFO_1_RATE] = 0.5925926f;
+  Start();
+  for (int i = 0; i < 375; i++) Step();  // 0.25 s, half a beat
+  EXPECT_NEAR(modulators.lfo[0].phase, 0.5, 1e-3);
+  EXPECT_EQ(static_cast<int>(0.5925926f * 26.9973f), 15);
+  EXPECT_EQ(SynthLfoBeats[15], 1.0f);
+  // Rate 0 stands still.
+  p[PARAM_LFO_1_RATE_TEMPO_SYNC] = 0;
+  p[PARAM_LFO_1_RATE] = 0;
+  Start();
+  for (int i = 0; i < 100; i++) Step();
+  EXPECT_EQ(modulators.lfo[0].phase, 0.0f);
+}
+
+TEST_F(ModulationTest, OneShotLfoStopsAtItsEnd) {
+  float *p = instance->renderParameters;
+  p[PARAM_LFO_2_LOOP] = 0;
+  p[PARAM_LFO_2_RATE_TEMPO_SYNC] = 0;
+  p[PARAM_LFO_2_RATE] = 0.6f;  // 12.96 Hz
+  Start();
+  for (int i = 0; i < 300; i++) Step();
+  EXPECT_EQ(modulators.lfo[1].phase, 1.0f);
+  EXPECT_TRUE(modulators.lfo[1].looped);
+  Step();
+  // The default LFO curve ends at (1, 0).
+  EXPECT_NEAR(modulators.sources[MOD_SOURCE_LFO_1 + 1], 0.0f, 1e-6f);
+}
+
+TEST_F(ModulationTest, MathUnitsSampleSmoothAndShape) {
+  float *p = instance->renderParameters;
+  // No source: the output curve at 0.
+  p[PARAM_MATH_1_SOURCE] = 0;
+  Start();
+  Step();
+  EXPECT_EQ(modulators.sources[MOD_SOURCE_MATH_1], 0.0f);
+  // S&H rate 1 samples every piece; smoothing 0 gives f = n × 200 / rate.
+  p[PARAM_MATH_1_SOURCE] = MOD_SOURCE_VELOCITY + 1;
+  p[PARAM_MATH_1_SH_RATE] = 1;
+  p[PARAM_MATH_1_SMOOTHING] = 0;
+  Start();
+  modulators.sources[MOD_SOURCE_VELOCITY] = 0.8f;
+  Step();
+  EXPECT_EQ(modulators.math[0].held, 0.8f);
+  float f = 32 * 200 / 48000.0f;
+  float t = tanf(3.1415925f * f);
+  EXPECT_NEAR(modulators.math[0].smoothCoefficient, t / (1 + t), 1e-6f);
+  modulators.sources[MOD_SOURCE_VELOCITY] = 0.2f;
+  Step();
+  EXPECT_EQ(modulators.math[0].held, 0.2f);
+  // S&H rate 0 holds what it sampled first.
+  p[PARAM_MATH_1_SH_RATE] = 0;
+  Start();
+  modulators.sources[MOD_SOURCE_VELOCITY] = 0.7f;
+  Step();
+  modulators.sources[MOD_SOURCE_VELOCITY] = 0.1f;
+  for (int i = 0; i < 50; i++) Step();
+  EXPECT_EQ(modulators.math[0].held, 0.7f);
+  EXPECT_NEAR(modulators.sources[MOD_SOURCE_MATH_1], 0.7f, 1e-3f);  // default curve is the diagonal
+}
+
+TEST(ModulationAudio, AmpEnvelopeAttackTimeMeasuredInTheOutput) {
+  OfflineHost host = {};
+  std::string error;
+  ASSERT_TRUE(OfflineHostCreate(&host, 48000, 256, 120, &error));
+  OfflineHostSetParameter(&host, PARAM_AMP_ATTACK_TIME, 0.4f);  // 0.32768 s
+  OfflineHostSetParameter(&host, PARAM_AMP_HOLD_TIME, 0.6f);
+  std::vector<float> out(48000 * 2);
+  OfflineEvent on = {0, 0x90, 69, 127};
+  ASSERT_TRUE(OfflineHostRender(&host, &on, 1, 48000, out.data(), nullptr, &error));
+  std::vector<float> left = AudioChannel(out.data(), 48000, 0);
+  // Attack curve 0.5: linear. The level over 10 ms windows rises in proportion to time.
+  double full = AudioRms(left.data(), left.size(), 16500, 960);
+  double quarter = AudioRms(left.data(), left.size(), 3452, 960);  // around 0.082 s
+  double half = AudioRms(left.data(), left.size(), 7384, 960);     // around 0.164 s
+  EXPECT_NEAR(quarter / full, 0.25, 0.02);
+  EXPECT_NEAR(half / full, 0.5, 0.02);
+  OfflineHostDestroy(&host);
+}
