@@ -120,14 +120,14 @@ bool PatchLoadFromPath(MyPlugin *instance, const wchar_t *path, bool showErrors)
   return PatchLoadFromFile(instance, FileOpenRead(path), path, showErrors);
 }
 
-void PatchSave(MyPlugin *instance, FileHandle file, const wchar_t *path, bool rename) {
+bool PatchSave(MyPlugin *instance, FileHandle file, const wchar_t *path, bool rename) {
   PatchFileHeader header = {};
   header.magic = MAGIC_PATCH_FILE;
   header.version = PATCH_VERSION;
   header.program = instance->currentPatch.program;
   if (!FileWrite(file, &header, sizeof(header))) {
     DialogShowError(instance, MessageNotWritten);
-    return;
+    return false;
   }
   MemoryStream extras = {};
   StreamCallbacks writer = MemoryStreamWriter(&extras);
@@ -137,9 +137,10 @@ void PatchSave(MyPlugin *instance, FileHandle file, const wchar_t *path, bool re
   MemoryStreamFree(&extras);
   if (!written) {
     DialogShowError(instance, MessageNotWritten);
-    return;
+    return false;
   }
   if (rename && path) PatchNameFromWidePath(instance, path);
+  return true;
 }
 
 void PatchNameFromWidePath(MyPlugin *instance, const wchar_t *path) {

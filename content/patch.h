@@ -41,8 +41,9 @@ bool PatchLoadFromPath(MyPlugin *instance, const wchar_t *path, bool showErrors)
 // With unlock, releases the render lock the caller holds.
 void PatchApply(MyPlugin *instance, bool unlock);
 // Writes the current patch to an open descriptor; with rename, names the
-// patch after the path. The caller closes the descriptor.
-void PatchSave(MyPlugin *instance, FileHandle file, const wchar_t *path, bool rename);
+// patch after the path. The caller closes the descriptor. False (after the
+// message) when a write failed.
+bool PatchSave(MyPlugin *instance, FileHandle file, const wchar_t *path, bool rename);
 void PatchNameFromWidePath(MyPlugin *instance, const wchar_t *path);
 void PatchNameFromPath(MyPlugin *instance, const char *path);
 

@@ -1,6 +1,7 @@
 // Instance lifetime: the engine's steps of initialising and destroying an
 // instance, the instance list and the global parameter lock.
 #include "engine/instance.h"
+#include "content/patch.h"
 #include "editor/hook.h"
 #include "editor/patch_extras.h"
 #include "engine/mts_esp.h"
@@ -64,6 +65,8 @@ void InstanceInitialise(MyPlugin *instance) {
   memcpy(instance->parameters, instance->currentPatch.program.data, sizeof(instance->parameters));
   memcpy(instance->renderParameters, instance->currentPatch.program.data, sizeof(instance->renderParameters));
   SynthEditorHook(instance, &instance->editor, instance, HOOK_EXTRAS_CREATE, 0, nullptr);
+  PatchInitialise(instance);
+  PatchHistoryPush(instance);
   MtsEspClientInitialise(&MtsEsp);
 }
 

@@ -51,7 +51,12 @@ TEST(RenderAllocation, SteadyRenderingAllocatesNothing) {
     instance->noteEventCount = 0;
     NotesFreeFinished(instance, nullptr, nullptr);
   };
-  render(256, false);  // creates the render state
+  // Every effect at work: once their buffers exist, nothing more is allocated.
+  float *p = instance->renderParameters;
+  p[PARAM_EFFECT_SLOT_1] = 1 + 32 * 0 + 4;  // pattern delay
+  p[PARAM_EFFECT_SLOT_2] = 1 + 32 * 1 + 5;  // delay line, instance 2
+  p[PARAM_EFFECT_SLOT_3] = 1 + 32 * 2 + 3;  // flanger, instance 3
+  render(256, false);  // creates the render state and the effect buffers
 
   uint64_t frames[] = {1, 31, 256, 4096, 100, 32};
   for (int block = 0; block < 600; block++) {
@@ -60,6 +65,10 @@ TEST(RenderAllocation, SteadyRenderingAllocatesNothing) {
     if (block % 11 == 0) MidiHandleMessage(instance, 0x80, 40 + (block + 20) % 40, 0);
     if (block % 101 == 0) MidiHandleMessage(instance, 0xE0, block & 0x7F, 0x40);
     instance->feedback.editorVisible.store(block % 3 == 0);
+    // The other kinds take turns in slot 3 (the flanger's buffers are kept).
+    if (block == 300) p[PARAM_EFFECT_SLOT_3] = 1 + 32 * 2 + 0;  // trancegate
+    if (block == 400) p[PARAM_EFFECT_SLOT_3] = 1 + 32 * 2 + 1;  // five-band EQ
+    if (block == 500) p[PARAM_EFFECT_SLOT_3] = 1 + 32 * 2 + 2;  // bitcrusher
     render(frames[block % 6], true);
   }
   EXPECT_EQ(allocations, 0u);

@@ -121,3 +121,19 @@ TEST_F(RenderToolTest, BadInputGivesOneMessageAndStatusOne) {
     EXPECT_FALSE(Exists("out.wav")) << shown;  // no partial output is left behind
   }
 }
+
+TEST_F(RenderToolTest, SavedPatchesLoadBackAndRenderTheSame) {
+  ASSERT_EQ(Run({"--rate", "8000", "--set", "Filter Cutoff=0.4", "--set", "Generator 2 Enable=1", "--save-patch",
+                 Path("bright.synthpatch"), "--demo", Path("first.wav")}),
+            0)
+      << ReadFile("errors.txt");
+  ASSERT_EQ(Run({"--rate", "8000", "--patch", Path("bright.synthpatch"), "--demo", Path("second.wav")}), 0)
+      << ReadFile("errors.txt");
+  EXPECT_TRUE(ReadFile("first.wav") == ReadFile("second.wav"));
+  // The default patch sounds different.
+  ASSERT_EQ(Run({"--rate", "8000", "--demo", Path("default.wav")}), 0);
+  EXPECT_FALSE(ReadFile("default.wav") == ReadFile("first.wav"));
+  WriteFile("junk.synthpatch", std::string(20000, 'j'));
+  EXPECT_EQ(Run({"--rate", "8000", "--patch", Path("junk.synthpatch"), "--demo", Path("junk.wav")}), 1);
+  EXPECT_NE(ReadFile("errors.txt").find("not a supported patch"), std::string::npos);
+}

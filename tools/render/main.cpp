@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "content/patch.h"
 #include "engine/parameter_table.h"
 #include "tools/render/midi_file.h"
 #include "tools/render/offline_host.h"
@@ -30,7 +31,9 @@ const char RENDER_USAGE[] =
     "  --tempo BPM               tempo, 20..999 (120, or the score's or song's own)\n"
     "  --set NAME_OR_INDEX=VALUE set a parameter by its exact name or index 0..275 (repeatable)\n"
     "  --tail SECONDS            rendered after the last event, 0..3600 (2)\n"
-    "  --voices FILE             write 'frame count' of sounding voices per block\n";
+    "  --voices FILE             write 'frame count' of sounding voices per block\n"
+    "  --patch FILE.synthpatch   start from this patch (settings apply on top)\n"
+    "  --save-patch FILE         save the patch with the settings applied as a .synthpatch\n";
 
 // Two bars: C, A minor, F, G and C under a melody, at the default tempo.
 const char RENDER_DEMO_SCORE[] =
@@ -52,6 +55,8 @@ struct RenderOptions {
   double tail;
   std::vector<ParameterAssignment> assignments;
   const char *voicesPath;
+  const char *patchPath;      // loaded before the settings, or null
+  const char *savePatchPath;  // written after the settings, or null
   const char *inputPath;  // null for the demo
   const char *outputPath;
   bool demo;
@@ -103,7 +108,7 @@ bool RenderOptionsParse(int argc, char **argv, RenderOptions *options) {
       continue;
     }
     if (option != "--rate" && option != "--block" && option != "--tempo" && option != "--set" && option != "--tail" &&
-        option != "--voices")
+        option != "--voices" && option != "--patch" && option != "--save-patch")
       return RenderUsageFail(option, "unknown option");
     if (i + 1 == argc) return RenderUsageFail(option, "needs a value");
     const char *value = argv[++i];
@@ -124,6 +129,10 @@ bool RenderOptionsParse(int argc, char **argv, RenderOptions *options) {
       options->tail = number;
     } else if (option == "--voices") {
       options->voicesPath = value;
+    } else if (option == "--patch") {
+      options->patchPath = value;
+    } else if (option == "--save-patch") {
+      options->savePatchPath = value;
     } else {
       ParameterAssignment assignment;
       std::string why;
@@ -257,6 +266,29 @@ bool RenderRun(OfflineHost *host, const RenderSong *song, uint64_t totalFrames, 
   return true;
 }
 
+std::wstring RenderWidePath(const char *path) {
+  std::wstring wide;
+  for (const char *p = path; *p; p++) wide.push_back(static_cast<signed char>(*p));
+  return wide;
+}
+
+bool RenderPatchLoad(OfflineHost *host, const char *path) {
+  std::wstring wide = RenderWidePath(path);
+  if (!PatchLoadFromPath(host->instance, wide.c_str(), false))
+    return RenderFail(path, "cannot be read, or is not a supported patch");
+  return true;
+}
+
+bool RenderPatchSave(OfflineHost *host, const char *path) {
+  std::wstring wide = RenderWidePath(path);
+  FileHandle file = FileCreate(wide.c_str());
+  if (!FileHandleIsValid(file)) return RenderFail(path, std::string("cannot be created: ") + strerror(errno));
+  // The toolkit is headless here: a failed write is reported by the result.
+  bool saved = PatchSave(host->instance, file, wide.c_str(), true);
+  FileClose(file);
+  return saved || RenderFail(path, "could not be written");
+}
+
 bool RenderMain(const RenderOptions *options) {
   RenderSong song;
   if (!RenderSongLoad(options, &song)) return false;
@@ -266,11 +298,19 @@ bool RenderMain(const RenderOptions *options) {
   if (!OfflineHostCreate(&host, static_cast<float>(options->sampleRate), options->blockSize,
                          static_cast<float>(song.tempo), &why))
     return RenderFail("host", why);
+  if (options->patchPath && !RenderPatchLoad(&host, options->patchPath)) {
+    OfflineHostDestroy(&host);
+    return false;
+  }
   // The score's settings first, so the command line can override them.
   for (const ParameterAssignment &assignment : song.assignments)
     OfflineHostSetParameter(&host, assignment.index, assignment.value);
   for (const ParameterAssignment &assignment : options->assignments)
     OfflineHostSetParameter(&host, assignment.index, assignment.value);
+  if (options->savePatchPath && !RenderPatchSave(&host, options->savePatchPath)) {
+    OfflineHostDestroy(&host);
+    return false;
+  }
 
   uint64_t tailFrames = static_cast<uint64_t>(llround(options->tail * options->sampleRate));
   uint64_t totalFrames = tailFrames;
