@@ -5,6 +5,7 @@
 #include "base/widestring.h"
 #include "editor/hook.h"
 #include "engine/instance.h"
+#include "platform/macos/dialog.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -141,6 +142,19 @@ bool PatchSave(MyPlugin *instance, FileHandle file, const wchar_t *path, bool re
   }
   if (rename && path) PatchNameFromWidePath(instance, path);
   return true;
+}
+
+void PatchSaveChosenFile(MyPlugin *instance, uint64_t value, FileHandle file, const wchar_t *path) {
+  if (!FileHandleIsValid(file)) {
+    DialogShowError(instance, "The selected file could not be accessed. The patch was not saved.");
+    return;
+  }
+  PatchSave(instance, file, path, value != 0);
+  FileClose(file);
+}
+
+void PatchSaveDialogShow(MyPlugin *instance, uint64_t value) {
+  DialogBrowseFile2(instance, ".synthpatch", nullptr, "Patch files", true, false, PatchSaveChosenFile, value);
 }
 
 void PatchNameFromWidePath(MyPlugin *instance, const wchar_t *path) {

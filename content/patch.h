@@ -44,6 +44,11 @@ void PatchApply(MyPlugin *instance, bool unlock);
 // patch after the path. The caller closes the descriptor. False (after the
 // message) when a write failed.
 bool PatchSave(MyPlugin *instance, FileHandle file, const wchar_t *path, bool rename);
+// "Save patch...": opens the save panel for ".synthpatch" files in the user
+// patch folder; the chosen file gets the patch, renamed when value is 1.
+void PatchSaveDialogShow(MyPlugin *instance, uint64_t value);
+// The save panel's callback; owns and closes the descriptor.
+void PatchSaveChosenFile(MyPlugin *instance, uint64_t value, FileHandle file, const wchar_t *path);
 void PatchNameFromWidePath(MyPlugin *instance, const wchar_t *path);
 void PatchNameFromPath(MyPlugin *instance, const char *path);
 

@@ -5,6 +5,7 @@
 #include "editor/patch_extras.h"
 #include "engine/instance.h"
 #include "platform/toolkit/headless/headless.h"
+#include "platform/toolkit/toolkit.h"
 #include "tests/support/temp_home.h"
 
 #include <fcntl.h>
@@ -67,6 +68,14 @@ class PatchTest : public TempHome {
     Save("default.synthpatch", fresh);
     DeleteInstance(fresh);
     return ReadFile("default.synthpatch");
+  }
+  // The bytes a fresh instance saves with the given name.
+  std::string DefaultFileNamed(const char *name) {
+    MyPlugin *fresh = NewInstance();
+    strcpy(fresh->currentPatch.program.name, name);
+    Save("named.synthpatch", fresh);
+    DeleteInstance(fresh);
+    return ReadFile("named.synthpatch");
   }
   MyPlugin *instance = nullptr;
 };
@@ -306,4 +315,40 @@ TEST_F(PatchTest, InitPatchSetting) {
     EXPECT_STREQ(instance->currentPatch.program.name, "init");
     EXPECT_EQ(instance->parameters[PARAM_FILTER_CUTOFF], 1.0f);
   }
+}
+
+TEST_F(PatchTest, SavePatchPanelWritesTheChosenFileAndRenames) {
+  static char fakeView;
+  ToolkitHeadlessSetMainThread();
+  instance->editor.visible = 1;
+  instance->platformWindow = reinterpret_cast<PlatformEditorWindow *>(&fakeView);
+  mkdir(Path("Library").c_str(), 0775);
+  mkdir(Path("Library/Preferences").c_str(), 0775);
+  mkdir(Path("Patches").c_str(), 0775);
+  PreferencesWrite(L"UserPatches", Widen(Path("Patches")).c_str());
+  strcpy(instance->currentPatch.program.name, "Lead");
+
+  WriteFile("Patches/My Lead.synthpatch", std::string(50000, 'o'));  // an older, longer file
+  ToolkitHeadlessExpectPanel(TOOLKIT_DIALOG_SAVE_PANEL, TOOLKIT_HEADLESS_PANEL_CHOOSE, Path("Patches/My Lead.synthpatch").c_str());
+  PatchSaveDialogShow(instance, 1);
+  ToolkitMainThreadPump();
+  ASSERT_EQ(ToolkitHeadlessDialogCount(), 1u);
+  const ToolkitHeadlessDialog *panel = ToolkitHeadlessDialogAt(0);
+  EXPECT_EQ(panel->kind, TOOLKIT_DIALOG_SAVE_PANEL);
+  ASSERT_EQ(panel->extensions.size(), 1u);
+  EXPECT_EQ(panel->extensions[0], ".synthpatch");
+  EXPECT_EQ(panel->startFolder, Path("Patches"));
+  EXPECT_EQ(panel->initialName, "Lead");
+  EXPECT_STREQ(instance->currentPatch.program.name, "My Lead");
+  EXPECT_EQ(ReadFile("Patches/My Lead.synthpatch"), DefaultFileNamed("Lead"));
+  EXPECT_EQ(instance->patchSource.kind, PATCH_SOURCE_NONE);  // saving does not change the source
+
+  ToolkitHeadlessExpectAlert(0);
+  PatchSaveChosenFile(instance, 0, -1, nullptr);  // a panel whose file could not be opened
+  ASSERT_EQ(ToolkitHeadlessDialogCount(), 2u);
+  EXPECT_EQ(ToolkitHeadlessDialogAt(1)->message, "The selected file could not be accessed. The patch was not saved.");
+  EXPECT_NE(ToolkitHeadlessDialogAt(1)->window, nullptr);  // a sheet on the editor
+  ToolkitMainThreadPump();
+  instance->editor.visible = 0;
+  instance->platformWindow = nullptr;
 }
