@@ -1,14 +1,17 @@
 // Instance lifetime: the engine's steps of initialising and destroying an
 // instance, the instance list and the global parameter lock.
 #include "engine/instance.h"
+#include "base/string_pool.h"
 #include "content/patch.h"
 #include "editor/hook.h"
 #include "editor/patch_extras.h"
 #include "engine/mts_esp.h"
 #include "engine/render.h"
+#include "platform/macos/respack.h"
 
 #include <atomic>
 #include <stdlib.h>
+#include <time.h>
 #include <string.h>
 
 InstanceListRecord InstanceList;
@@ -51,8 +54,12 @@ void PatchRecordSetDefault(PatchRecord *record) {
   for (int i = 0; i < PARAMETER_COUNT; i++) record->program.data[i] = ParameterTable[i].defaultValue;
 }
 
-void InstanceInitialise(MyPlugin *instance) {
-  if (InstanceList.count == 0) pthread_mutex_init(&ParameterMutex, nullptr);
+bool InstanceInitialise(MyPlugin *instance) {
+  if (InstanceList.count == 0) {
+    srand(static_cast<unsigned>(time(nullptr)));
+    if (!ResPackLoad()) return false;
+    pthread_mutex_init(&ParameterMutex, nullptr);
+  }
   // An instance that cannot be listed still works; it only misses list-wide
   // services, and destroying it finds nothing to remove.
   InstanceListAppend(instance);
@@ -68,6 +75,7 @@ void InstanceInitialise(MyPlugin *instance) {
   PatchInitialise(instance);
   PatchHistoryPush(instance);
   MtsEspClientInitialise(&MtsEsp);
+  return true;
 }
 
 bool InstanceDestroy(MyPlugin *instance) {
@@ -89,6 +97,8 @@ bool InstanceDestroy(MyPlugin *instance) {
   if (InstanceList.count) return false;
   free(InstanceList.items);
   InstanceList = InstanceListRecord{};
+  MenuStringPoolClear();
   pthread_mutex_destroy(&ParameterMutex);
+  ResPackUnload();
   return true;
 }

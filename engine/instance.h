@@ -68,8 +68,10 @@ struct InstanceListRecord {
 extern InstanceListRecord InstanceList;
 extern pthread_mutex_t ParameterMutex;
 
-// Initialises a zeroed record; the first instance creates the process-wide state.
-void InstanceInitialise(MyPlugin *instance);
+// Initialises a zeroed record; the first instance creates the process-wide
+// state. False, with nothing created, when the resource pack is missing or
+// damaged: the shell shows RESPACK_MESSAGE_DAMAGED and drops the instance.
+bool InstanceInitialise(MyPlugin *instance);
 // Tears the instance down; true when it was the last (process-wide state freed).
 bool InstanceDestroy(MyPlugin *instance);
 void SynthGlobalInitialise();

@@ -1,26 +1,32 @@
-// Standalone application entry point. Until the engine plays, it checks that
-// the foundation works on this machine: version, preferences path, and a
-// round trip through the preferences file when it exists.
+// Standalone application entry point. Until its audio and MIDI hosts exist,
+// it starts one instance (checking the resource pack beside it), prints the
+// version and the preferences in use, and ends.
 #include "base/preferences.h"
 #include "base/version.h"
+#include "engine/instance.h"
+#include "platform/macos/respack.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 
+namespace {
+
+MyPlugin standaloneInstance;
+
+}  // namespace
+
 int main(int argc, char **argv) {
+  if (!InstanceInitialise(&standaloneInstance)) {
+    fprintf(stderr, "%s\n", RESPACK_MESSAGE_DAMAGED);
+    return 1;
+  }
   printf("%s %s\n", SOLVANE_PRODUCT_NAME, SOLVANE_VERSION_TEXT);
   char path[4096];
-  if (!PreferencesPath(path, sizeof(path))) {
+  if (PreferencesPath(path, sizeof(path)))
+    printf("Preferences: %s\n", path);
+  else
     printf("Preferences: HOME is not set, settings cannot be kept.\n");
-    return 0;
-  }
-  printf("Preferences: %s\n", path);
-  wchar_t *scale = PreferencesRead(L"UIScale", 0);
-  if (scale) {
-    printf("UIScale: %d\n", PreferencesReadInteger(L"UIScale"));
-    free(scale);
-  } else {
-    printf("UIScale: not set (100)\n");
-  }
+  printf("Patch: %s, resource pack of %llu bytes\n", standaloneInstance.currentPatch.program.name,
+         static_cast<unsigned long long>(ResPackSize()));
   return 0;
 }

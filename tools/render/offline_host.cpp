@@ -1,6 +1,7 @@
 // The offline host's render loop: per span of a host block the shell's steps
 // (tempo, parameter snapshot, MIDI, engine block, note clean-up) in their order.
 #include "tools/render/offline_host.h"
+#include "platform/macos/respack.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -55,7 +56,10 @@ bool OfflineHostCreate(OfflineHost *host, float sampleRate, uint32_t blockSize, 
     return OfflineFail(error, "the tempo must be 20..999 beats per minute");
   MyPlugin *instance = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
   if (!instance) return OfflineFail(error, "out of memory for the instance");
-  InstanceInitialise(instance);
+  if (!InstanceInitialise(instance)) {
+    free(instance);
+    return OfflineFail(error, RESPACK_MESSAGE_DAMAGED);
+  }
   instance->sampleRate = sampleRate;
   instance->samplesPerBeat = sampleRate * 60.0f / tempo;
   host->instance = instance;
