@@ -47,7 +47,8 @@ int PatchHistoryPush(MyPlugin *instance) {
 }
 
 void PatchHistoryRestore(MyPlugin *instance, const wchar_t *title) {
-  char *number = WideStringToBytes(title, 16);
+  uint64_t length = WideStringLength(title);
+  char *number = WideStringToBytes(title, length < 16 ? length : 16);
   int n = number ? atoi(number) : 0;
   free(number);
   if (n < 1 || n > PATCH_HISTORY_SIZE) return;
