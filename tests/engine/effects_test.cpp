@@ -5,6 +5,7 @@
 #include "engine/instance.h"
 #include "engine/render.h"
 #include "tests/support/audio_analysis.h"
+#include "tests/support/offline_fixture.h"
 #include "tools/render/offline_host.h"
 
 #include <gtest/gtest.h>
@@ -878,22 +879,10 @@ TEST_F(EffectsTest, SteadyProcessingKeepsItsBuffers) {
 
 namespace {
 
-class EffectsRenderTest : public ::testing::Test {
+class EffectsRenderTest : public OfflineFixture {
  protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(OfflineHostCreate(&host, RATE, 256, 120, &error)) << error;
-  }
-  void TearDown() override { OfflineHostDestroy(&host); }
-  std::vector<float> Render(uint64_t frames, std::vector<OfflineEvent> events = {}) {
-    for (OfflineEvent &e : events) e.frame += host.position;
-    std::vector<float> out(frames * 2);
-    std::string error;
-    EXPECT_TRUE(OfflineHostRender(&host, events.data(), events.size(), frames, out.data(), nullptr, &error)) << error;
-    return out;
-  }
+  EffectsRenderTest() : OfflineFixture(RATE) {}
   SynthEffectsState *Effects() { return &host.instance->renderState->effects; }
-  OfflineHost host = {};
 };
 
 }  // namespace

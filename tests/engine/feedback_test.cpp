@@ -2,7 +2,7 @@
 // unit values, and what stays still while the editor is hidden.
 #include "engine/instance.h"
 #include "engine/render.h"
-#include "tools/render/offline_host.h"
+#include "tests/support/offline_fixture.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -10,22 +10,12 @@
 
 namespace {
 
-class FeedbackTest : public ::testing::Test {
+class FeedbackTest : public OfflineFixture {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(OfflineHostCreate(&host, 48000, 256, 120, &error)) << error;
+    OfflineFixture::SetUp();
     feedback = &host.instance->feedback;
   }
-  void TearDown() override { OfflineHostDestroy(&host); }
-  std::vector<float> Render(uint64_t frames, std::vector<OfflineEvent> events = {}) {
-    for (OfflineEvent &e : events) e.frame += host.position;
-    std::vector<float> out(frames * 2);
-    std::string error;
-    EXPECT_TRUE(OfflineHostRender(&host, events.data(), events.size(), frames, out.data(), nullptr, &error)) << error;
-    return out;
-  }
-  OfflineHost host = {};
   SynthFeedback *feedback = nullptr;
 };
 

@@ -4,7 +4,7 @@
 #include "engine/instance.h"
 #include "engine/modulation.h"
 #include "engine/render.h"
-#include "tools/render/offline_host.h"
+#include "tests/support/offline_fixture.h"
 
 #include <gtest/gtest.h>
 #include <math.h>
@@ -13,27 +13,10 @@
 
 namespace {
 
-class RenderTest : public ::testing::Test {
+class RenderTest : public OfflineFixture {
  protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(OfflineHostCreate(&host, 48000, 256, 120, &error)) << error;
-  }
-  void TearDown() override { OfflineHostDestroy(&host); }
-
-  // Renders frames with events at frame offsets relative to the current position.
-  std::vector<float> Render(uint64_t frames, std::vector<OfflineEvent> events = {}) {
-    for (OfflineEvent &e : events) e.frame += host.position;
-    std::vector<float> out(frames * 2);
-    std::string error;
-    EXPECT_TRUE(OfflineHostRender(&host, events.data(), events.size(), frames, out.data(), nullptr, &error)) << error;
-    return out;
-  }
-  void Set(int32_t index, float value) { ASSERT_TRUE(OfflineHostSetParameter(&host, index, value)); }
   SynthRenderState *State() { return host.instance->renderState; }
   uint64_t Voices() { return State() ? State()->activeCount : 0; }
-
-  OfflineHost host = {};
 };
 
 OfflineEvent On(uint8_t key, uint8_t velocity = 100, uint64_t frame = 0) { return {frame, 0x90, key, velocity}; }
