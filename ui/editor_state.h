@@ -3,6 +3,9 @@
 #pragma once
 #include <stdint.h>
 
+#include "ui/surface.h"
+
 struct EditorState {
   uint8_t visible;  // the view is open and showing
+  DrawSurface surface;
 };

@@ -1,0 +1,123 @@
+// PNG test helpers: test images, files written and read by libpng, chunk
+// surgery, zlib streams and a bit writer for hand-made DEFLATE data.
+#pragma once
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/png.h"
+
+typedef std::vector<uint8_t> Bytes;
+
+// An image as stored before filtering: packed rows of TestRowBytes bytes.
+struct TestImage {
+  uint32_t width, height;
+  uint8_t colourType, bitDepth;
+  Bytes rows;
+  Bytes palette;  // RGB triples, palette images only
+  Bytes trns;     // tRNS chunk data; empty for none
+};
+
+uint32_t TestChannels(uint8_t colourType);
+uint32_t TestRowBytes(const TestImage &image);
+// Smooth gradients mixed with noise, so that libpng's filter choice varies
+// from row to row. Palette images get paletteSize entries (and as many tRNS
+// bytes as trnsSize) and indices below paletteSize.
+TestImage TestImageMake(uint8_t colourType, uint8_t bitDepth, uint32_t width, uint32_t height, uint32_t seed,
+                        uint32_t paletteSize = 0, uint32_t trnsSize = 0);
+// The words PNGDecode must give for the image, worked out from the samples.
+std::vector<uint32_t> TestImageExpected(const TestImage &image);
+
+// libpng: filters is a PNG_FILTER_ mask (or PNG_ALL_FILTERS).
+Bytes LibpngWrite(const TestImage &image, int filters, bool interlace = false, int level = 6);
+// libpng's decoding as alpha, red, green, blue words; tRNS is used for
+// palette images only, as the decoder does. False when libpng refuses.
+bool LibpngRead(const Bytes &file, std::vector<uint32_t> *pixels, uint32_t *width, uint32_t *height);
+
+struct PngChunk {
+  std::string type;
+  Bytes data;
+};
+// The chunks of a file (whose chunks must be well formed); CRCs are dropped.
+std::vector<PngChunk> PngSplit(const Bytes &file);
+// Signature plus chunks with correct CRCs.
+Bytes PngJoin(const std::vector<PngChunk> &chunks);
+Bytes PngIhdr(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType, uint8_t compression = 0,
+              uint8_t filter = 0, uint8_t interlace = 0);
+// A whole file: IHDR, PLTE and tRNS when the image has them, the stream as
+// IDAT chunks of at most idatSize bytes, IEND.
+Bytes PngBuild(const TestImage &image, const Bytes &zlibStream, uint32_t idatSize = 0x7FFFFFFF);
+// All IDAT data of a file, in order.
+Bytes PngIdatData(const Bytes &file);
+
+// Filtered rows (filter byte before each row), with each row's filter type
+// from filters (repeated when shorter than the image).
+Bytes FilterRows(const TestImage &image, const std::vector<uint8_t> &filters);
+Bytes ZlibCompress(const Bytes &data, int level, int strategy, int windowBits = 15);
+Bytes ZlibInflate(const Bytes &stream, bool *ok);  // zlib's own decoding, for checking hand-made streams
+// zlib header 78 01, the DEFLATE data, and the Adler-32 of payload.
+Bytes ZlibWrap(const Bytes &deflate, const Bytes &payload);
+
+// Decodes with malloc and free, keeping the pixels in a vector.
+struct TestDecode {
+  bool ok;
+  uint32_t width, height;
+  std::vector<uint32_t> pixels;
+};
+TestDecode TestDecodeBytes(const Bytes &file);
+
+// DEFLATE bits: values least significant bit first, Huffman codes most
+// significant bit first.
+struct BitWriter {
+  Bytes bytes;
+  uint32_t bitCount;
+};
+void BitWriterPut(BitWriter *writer, uint32_t value, uint32_t n);
+void BitWriterPutCode(BitWriter *writer, uint32_t code, uint32_t length);
+void BitWriterAlign(BitWriter *writer);
+
+// Canonical codes of the lengths (0 for unused symbols).
+std::vector<uint32_t> HuffmanCodes(const Bytes &lengths);
+// Lengths of a complete code over the used symbols (others 0).
+Bytes HuffmanCompleteLengths(const std::vector<uint32_t> &used, uint32_t count);
+
+struct DeflateCode {
+  Bytes lengths;
+  std::vector<uint32_t> codes;
+};
+DeflateCode DeflateCodeMake(const Bytes &lengths);
+DeflateCode DeflateFixedLiterals();
+DeflateCode DeflateFixedDistances();
+void DeflatePutSymbol(BitWriter *writer, const DeflateCode &code, uint32_t symbol);
+// A back-reference: its length symbol and extra bits, then its distance.
+void DeflatePutMatch(BitWriter *writer, const DeflateCode &literals, const DeflateCode &distances, uint32_t length,
+                     uint32_t distance);
+
+// One code-length symbol of a dynamic header with its extra bits.
+struct CodeLengthSymbol {
+  uint32_t symbol, extra;
+};
+// Code-length symbols that spell out the lengths with plain symbols and runs
+// of 16, 17 and 18.
+std::vector<CodeLengthSymbol> CodeLengthsEncode(const Bytes &lengths);
+// A dynamic block header (BFINAL, BTYPE 2, HLIT, HDIST, HCLEN, the code-length
+// code, the symbols), with a complete code-length code.
+void DeflatePutDynamicHeader(BitWriter *writer, bool final, uint32_t literalCount, uint32_t distanceCount,
+                             const std::vector<CodeLengthSymbol> &symbols);
+
+// A heap that counts and checks every allocation the decoder makes through
+// it; failAt makes the n-th allocation (from 1) return null.
+struct TestHeap {
+  int live;
+  int calls;
+  int failAt;
+  bool badRelease;  // a block released that was never handed out
+  std::vector<uint64_t> sizes;
+};
+extern TestHeap testHeap;
+void TestHeapReset(int failAt = 0);
+void *TestHeapAllocate(uint64_t size);
+void TestHeapRelease(void *block);
+// The byte offset of the nth chunk of that type in a file, or 0.
+size_t PngChunkOffset(const Bytes &file, const char *type, int nth = 0);

@@ -1,0 +1,14 @@
+// The two process-wide values the drawing core reads from subsystems that are
+// not part of it: the UI scale percent and the pop-up shadow colour.
+#pragma once
+#include <stdint.h>
+
+// The UI scale percent the Scaled drawing functions convert with; it mirrors
+// UISettings.UIScale (100 until set).
+int DrawUIScale(void);
+void DrawUIScaleSet(int percent);
+
+// The colour of pop-up drop shadows; it mirrors Palette[PAL_POPUP_SHADOW]
+// (0x7f000000 until set).
+uint32_t DrawPopupShadowColour(void);
+void DrawPopupShadowColourSet(uint32_t colour);
