@@ -1,0 +1,50 @@
+// The pack builder on a small manifest of its own: items concatenated in
+// order, offsets and sizes in the tables, the build id closing the pack.
+#include "base/hash.h"
+#include "tests/support/temp_home.h"
+
+#include <stdlib.h>
+#include <string>
+
+namespace {
+
+class PackBuilderTest : public TempHome {
+ protected:
+  int Build(const std::string &manifest) {
+    WriteFile("res/manifest.txt", manifest);
+    std::string command = std::string(SOLVANE_PACKBUILDER_PATH) + " '" + Path("res/manifest.txt") + "' '" +
+                          Path("res") + "' '" + Path("out/respack.dat") + "' '" + Path("out/tables.cpp") + "' 2>'" +
+                          Path("errors.txt") + "'";
+    WriteFile("out/.keep", "");
+    return system(command.c_str());
+  }
+};
+
+}  // namespace
+
+TEST_F(PackBuilderTest, ConcatenatesItemsAndWritesTheirTables) {
+  WriteFile("res/a.bin", "AAAA");
+  WriteFile("res/sub/b.bin", "BBBBBB");
+  ASSERT_EQ(Build("# comment\nitem first a.bin\n\nitem second sub/b.bin\n"), 0) << ReadFile("errors.txt");
+  std::string pack = ReadFile("out/respack.dat");
+  ASSERT_EQ(pack.size(), 4u + 6u + 8u);
+  EXPECT_EQ(pack.substr(0, 10), "AAAABBBBBB");
+  uint64_t id = HashFnv1a64(pack.data(), 10, nullptr, 0), trailer = 0;
+  for (int i = 0; i < 8; i++) trailer |= static_cast<uint64_t>(static_cast<uint8_t>(pack[10 + i])) << (8 * i);
+  EXPECT_EQ(trailer, id);
+  std::string tables = ReadFile("out/tables.cpp");
+  EXPECT_NE(tables.find("{\"first\", 0, 4}"), std::string::npos) << tables;
+  EXPECT_NE(tables.find("{\"second\", 4, 6}"), std::string::npos);
+  EXPECT_NE(tables.find("ResPackBytes = 18ull"), std::string::npos);
+  char expected[64];
+  snprintf(expected, sizeof(expected), "0x%016llxull", static_cast<unsigned long long>(id));
+  EXPECT_NE(tables.find(expected), std::string::npos);
+}
+
+TEST_F(PackBuilderTest, BadManifestsFailWithoutLeavingAPack) {
+  EXPECT_NE(Build("item only-a-name\n"), 0);
+  EXPECT_NE(ReadFile("errors.txt").find("manifest.txt:1"), std::string::npos);
+  EXPECT_NE(Build("item missing nothere.bin\n"), 0);
+  EXPECT_NE(ReadFile("errors.txt").find("nothere.bin"), std::string::npos);
+  EXPECT_FALSE(Exists("out/respack.dat"));
+}
