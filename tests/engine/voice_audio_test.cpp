@@ -94,11 +94,11 @@ TEST(VoiceAudio, PitchFollowsCoarseFineAndBend) {
     double cents;
     std::vector<OfflineEvent> midi;
   } cases[] = {
-      {"generator coarse +1 semitone", {{PARAM_GENERATOR_1_COARSE_PITCH, 37.0f / 72}}, 100},
-      {"master coarse -12", {{PARAM_MASTER_COARSE_PITCH, 24.0f / 72}}, -1200},
-      {"master coarse octave quantised", {{PARAM_MASTER_COARSE_PITCH, 0.6f}, {PARAM_MASTER_COARSE_PITCH_QUANTIZE, 3}}, 1200},
-      {"generator fine +50", {{PARAM_GENERATOR_1_FINE_PITCH, 1}}, 50},
-      {"master fine -25", {{PARAM_MASTER_FINE_PITCH, 0.25f}}, -25},
+      {"generator coarse +1 semitone", {{PARAM_GENERATOR_1_COARSE_PITCH, 37.0f / 72}}, 100, {}},
+      {"master coarse -12", {{PARAM_MASTER_COARSE_PITCH, 24.0f / 72}}, -1200, {}},
+      {"master coarse octave quantised", {{PARAM_MASTER_COARSE_PITCH, 0.6f}, {PARAM_MASTER_COARSE_PITCH_QUANTIZE, 3}}, 1200, {}},
+      {"generator fine +50", {{PARAM_GENERATOR_1_FINE_PITCH, 1}}, 50, {}},
+      {"master fine -25", {{PARAM_MASTER_FINE_PITCH, 0.25f}}, -25, {}},
       {"bend up 2 semitones", {}, 200 * 8191.0 / 8192, {{0, 0xE0, 0x7F, 0x7F}}},
       {"bend down 2 semitones", {}, -200, {{0, 0xE0, 0, 0}}},
   };
