@@ -1,5 +1,6 @@
 // The pack builder on a small manifest of its own: items concatenated in
-// order, offsets and sizes in the tables, the build id closing the pack.
+// order, generated items from their own folder, offsets and sizes in the
+// tables, the build id closing the pack.
 #include "base/hash.h"
 #include "tests/support/temp_home.h"
 
@@ -10,11 +11,13 @@ namespace {
 
 class PackBuilderTest : public TempHome {
  protected:
-  int Build(const std::string &manifest) {
+  // The generated folder is passed when named (the optional fifth argument).
+  int Build(const std::string &manifest, const std::string &generated = "") {
     WriteFile("res/manifest.txt", manifest);
     std::string command = std::string(SOLVANE_PACKBUILDER_PATH) + " '" + Path("res/manifest.txt") + "' '" +
-                          Path("res") + "' '" + Path("out/respack.dat") + "' '" + Path("out/tables.cpp") + "' 2>'" +
-                          Path("errors.txt") + "'";
+                          Path("res") + "' '" + Path("out/respack.dat") + "' '" + Path("out/tables.cpp") + "'";
+    if (!generated.empty()) command += " '" + Path(generated) + "'";
+    command += " 2>'" + Path("errors.txt") + "'";
     WriteFile("out/.keep", "");
     return system(command.c_str());
   }
@@ -45,6 +48,25 @@ TEST_F(PackBuilderTest, BadManifestsFailWithoutLeavingAPack) {
   EXPECT_NE(Build("item only-a-name\n"), 0);
   EXPECT_NE(ReadFile("errors.txt").find("manifest.txt:1"), std::string::npos);
   EXPECT_NE(Build("item missing nothere.bin\n"), 0);
+  EXPECT_NE(ReadFile("errors.txt").find("nothere.bin"), std::string::npos);
+  EXPECT_FALSE(Exists("out/respack.dat"));
+}
+
+TEST_F(PackBuilderTest, GeneratedItemsComeFromTheGeneratedFolder) {
+  WriteFile("res/a.bin", "AAAA");
+  WriteFile("gen/a.bin", "generated");
+  ASSERT_EQ(Build("item first a.bin\ngenerated second a.bin\n", "gen"), 0) << ReadFile("errors.txt");
+  EXPECT_EQ(ReadFile("out/respack.dat").substr(0, 13), "AAAAgenerated");
+  std::string tables = ReadFile("out/tables.cpp");
+  EXPECT_NE(tables.find("{\"first\", 0, 4}"), std::string::npos) << tables;
+  EXPECT_NE(tables.find("{\"second\", 4, 9}"), std::string::npos);
+}
+
+TEST_F(PackBuilderTest, GeneratedItemWithoutTheGeneratedFolderFails) {
+  WriteFile("gen/a.bin", "generated");
+  EXPECT_NE(Build("generated second a.bin\n"), 0);
+  EXPECT_NE(ReadFile("errors.txt").find("GENERATED_DIR"), std::string::npos);
+  EXPECT_NE(Build("generated missing nothere.bin\n", "gen"), 0);
   EXPECT_NE(ReadFile("errors.txt").find("nothere.bin"), std::string::npos);
   EXPECT_FALSE(Exists("out/respack.dat"));
 }

@@ -14,6 +14,7 @@ namespace {
 struct PackItem {
   std::string name;
   std::string file;
+  bool generated;  // FILE lies below the generated directory, not resources/
   uint64_t offset;
   uint64_t size;
 };
@@ -47,7 +48,8 @@ bool PackWriteFile(const std::string &path, const std::string &bytes) {
   return true;
 }
 
-// Reads "item NAME FILE" lines; '#' starts a comment line.
+// Reads "item NAME FILE" and "generated NAME FILE" lines; '#' starts a
+// comment line.
 bool PackManifestRead(const std::string &manifest, std::vector<PackItem> *items) {
   std::string text;
   if (!PackReadFile(manifest, &text)) return false;
@@ -61,9 +63,11 @@ bool PackManifestRead(const std::string &manifest, std::vector<PackItem> *items)
     line++;
     if (row.empty() || row[0] == '#') continue;
     char kind[16], name[256], file[1024];
-    if (sscanf(row.c_str(), "%15s %255s %1023s", kind, name, file) != 3 || strcmp(kind, "item") != 0)
-      return PackFail(manifest + ":" + std::to_string(line), "expected 'item NAME FILE'");
-    items->push_back({name, file, 0, 0});
+    int fields = sscanf(row.c_str(), "%15s %255s %1023s", kind, name, file);
+    bool generated = fields == 3 && strcmp(kind, "generated") == 0;
+    if (fields != 3 || (strcmp(kind, "item") != 0 && !generated))
+      return PackFail(manifest + ":" + std::to_string(line), "expected 'item NAME FILE' or 'generated NAME FILE'");
+    items->push_back({name, file, generated, 0, 0});
   }
   return true;
 }
@@ -92,16 +96,20 @@ std::string PackTables(const std::vector<PackItem> &items, uint64_t size, uint64
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 5) {
-    fprintf(stderr, "usage: solvane_packbuilder MANIFEST RESOURCE_DIR OUT_PACK OUT_TABLES\n");
+  if (argc != 5 && argc != 6) {
+    fprintf(stderr, "usage: solvane_packbuilder MANIFEST RESOURCE_DIR OUT_PACK OUT_TABLES [GENERATED_DIR]\n");
     return 2;
   }
   std::vector<PackItem> items;
   if (!PackManifestRead(argv[1], &items)) return 1;
   std::string pack;
   for (PackItem &item : items) {
+    if (item.generated && argc != 6) {
+      PackFail(item.file, "a generated item needs GENERATED_DIR");
+      return 1;
+    }
     std::string bytes;
-    if (!PackReadFile(std::string(argv[2]) + "/" + item.file, &bytes)) return 1;
+    if (!PackReadFile(std::string(item.generated ? argv[5] : argv[2]) + "/" + item.file, &bytes)) return 1;
     item.offset = pack.size();
     item.size = bytes.size();
     pack += bytes;
