@@ -2,10 +2,8 @@
 // One template serves both: the byte form compares bytes as signed values, so
 // bytes 0x80 to 0xFF rank before ASCII just as their sign-extended wide forms do.
 #include "base/natural.h"
-#include "base/widestring.h"
 
 #include <stdint.h>
-#include <string.h>
 
 namespace {
 

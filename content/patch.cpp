@@ -18,10 +18,6 @@ const char MessageNotLoaded[] = "The selected file could not be accessed. The pa
 const char MessageNotSupported[] = "The selected file did not contain a supported patch.";
 const char MessageNotWritten[] = "The selected file could not be written. The patch was not saved.";
 
-int Hook(MyPlugin *instance, int message, void *data) {
-  return SynthEditorHook(instance, &instance->editor, instance, message, 0, data);
-}
-
 void ShowIf(bool show, MyPlugin *instance, const char *message) {
   if (show) DialogShowError(instance, message);
 }
@@ -58,11 +54,11 @@ bool PatchLoadFromStream(MyPlugin *instance, MemoryStream *stream) {
   if (!MemoryStreamRead(stream, reinterpret_cast<uint8_t *>(&header), sizeof(header))) return false;
 
   pthread_mutex_lock(&instance->instanceMutex);
-  Hook(instance, HOOK_EXTRAS_DESTROY, nullptr);
+  SynthEditorHookSend(instance, HOOK_EXTRAS_DESTROY, nullptr);
   StreamCallbacks reader = MemoryStreamReader(stream);
-  if (!PatchFileHeaderIsValid(&header) || Hook(instance, HOOK_EXTRAS_LOAD, &reader) != 0) {
-    Hook(instance, HOOK_EXTRAS_DESTROY, nullptr);
-    Hook(instance, HOOK_EXTRAS_CREATE, nullptr);
+  if (!PatchFileHeaderIsValid(&header) || SynthEditorHookSend(instance, HOOK_EXTRAS_LOAD, &reader) != 0) {
+    SynthEditorHookSend(instance, HOOK_EXTRAS_DESTROY, nullptr);
+    SynthEditorHookSend(instance, HOOK_EXTRAS_CREATE, nullptr);
     pthread_mutex_unlock(&instance->instanceMutex);
     return false;
   }
@@ -133,7 +129,7 @@ bool PatchSave(MyPlugin *instance, FileHandle file, const wchar_t *path, bool re
   MemoryStream extras = {};
   StreamCallbacks writer = MemoryStreamWriter(&extras);
   // A block that could not be serialised whole would leave a damaged file.
-  bool written = Hook(instance, HOOK_EXTRAS_SAVE, &writer) == 0 &&
+  bool written = SynthEditorHookSend(instance, HOOK_EXTRAS_SAVE, &writer) == 0 &&
                  (extras.position == 0 || FileWrite(file, extras.data, extras.position));
   MemoryStreamFree(&extras);
   if (!written) {

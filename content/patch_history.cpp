@@ -11,16 +11,12 @@
 
 namespace {
 
-int Hook(MyPlugin *instance, int message, void *data) {
-  return SynthEditorHook(instance, &instance->editor, instance, message, 0, data);
-}
-
 // The built-in defaults: default per-patch data, the name "init" and every
 // parameter's table default. The entries after the parameters stay.
 void PatchSetDefaults(MyPlugin *instance) {
   pthread_mutex_lock(&instance->instanceMutex);
-  Hook(instance, HOOK_EXTRAS_DESTROY, nullptr);
-  Hook(instance, HOOK_EXTRAS_CREATE, nullptr);
+  SynthEditorHookSend(instance, HOOK_EXTRAS_DESTROY, nullptr);
+  SynthEditorHookSend(instance, HOOK_EXTRAS_CREATE, nullptr);
   PatchProgram *program = &instance->currentPatch.program;
   memset(program->name, 0, sizeof(program->name));
   strcpy(program->name, "init");
@@ -43,7 +39,7 @@ int PatchHistoryPush(MyPlugin *instance) {
   MemoryStreamWrite(entry, &zero, 1);
   MemoryStreamWrite(entry, reinterpret_cast<uint8_t *>(program->data), PARAMETER_COUNT * sizeof(float));
   StreamCallbacks writer = MemoryStreamWriter(entry);
-  return Hook(instance, HOOK_EXTRAS_SAVE, &writer);
+  return SynthEditorHookSend(instance, HOOK_EXTRAS_SAVE, &writer);
 }
 
 void PatchHistoryRestore(MyPlugin *instance, const wchar_t *title) {
@@ -61,7 +57,7 @@ void PatchHistoryRestore(MyPlugin *instance, const wchar_t *title) {
   PatchHistoryPush(instance);
 
   pthread_mutex_lock(&instance->instanceMutex);
-  Hook(instance, HOOK_EXTRAS_DESTROY, nullptr);
+  SynthEditorHookSend(instance, HOOK_EXTRAS_DESTROY, nullptr);
   PatchProgram *program = &instance->currentPatch.program;
   uint64_t position = 0;
   const uint8_t *terminator = static_cast<const uint8_t *>(memchr(copy, 0, size));
@@ -77,9 +73,9 @@ void PatchHistoryRestore(MyPlugin *instance, const wchar_t *title) {
   }
   MemoryStream rest = MemoryStreamForReading(copy + position, size - position);
   StreamCallbacks reader = MemoryStreamReader(&rest);
-  if (Hook(instance, HOOK_EXTRAS_LOAD, &reader) != 0) {
-    Hook(instance, HOOK_EXTRAS_DESTROY, nullptr);
-    Hook(instance, HOOK_EXTRAS_CREATE, nullptr);
+  if (SynthEditorHookSend(instance, HOOK_EXTRAS_LOAD, &reader) != 0) {
+    SynthEditorHookSend(instance, HOOK_EXTRAS_DESTROY, nullptr);
+    SynthEditorHookSend(instance, HOOK_EXTRAS_CREATE, nullptr);
   }
   PatchApply(instance, true);
   free(copy);

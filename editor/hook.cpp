@@ -39,3 +39,7 @@ int SynthEditorHook(MyPlugin *instance, EditorState *editor, MyPlugin *owner, in
       return 0;
   }
 }
+
+int SynthEditorHookSend(MyPlugin *instance, int message, void *data) {
+  return SynthEditorHook(instance, &instance->editor, instance, message, 0, data);
+}

@@ -36,3 +36,7 @@ enum HookMessage : int32_t {
 // handled returns 0.
 int SynthEditorHook(MyPlugin *instance, EditorState *editor, MyPlugin *owner, int message, int argument,
                     void *data);
+
+// The hook as the data senders call it: the instance's own editor, the
+// instance as owner, argument 0.
+int SynthEditorHookSend(MyPlugin *instance, int message, void *data);

@@ -71,7 +71,7 @@ bool InstanceInitialise(MyPlugin *instance) {
   PatchRecordSetDefault(&instance->currentPatch);
   memcpy(instance->parameters, instance->currentPatch.program.data, sizeof(instance->parameters));
   memcpy(instance->renderParameters, instance->currentPatch.program.data, sizeof(instance->renderParameters));
-  SynthEditorHook(instance, &instance->editor, instance, HOOK_EXTRAS_CREATE, 0, nullptr);
+  SynthEditorHookSend(instance, HOOK_EXTRAS_CREATE, nullptr);
   PatchInitialise(instance);
   PatchHistoryPush(instance);
   MtsEspClientInitialise(&MtsEsp);
