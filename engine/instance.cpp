@@ -8,6 +8,8 @@
 #include "engine/mts_esp.h"
 #include "engine/render.h"
 #include "platform/macos/respack.h"
+#include "ui/skin.h"
+#include "ui/ui_settings.h"
 
 #include <atomic>
 #include <stdlib.h>
@@ -56,8 +58,10 @@ void PatchRecordSetDefault(PatchRecord *record) {
 
 bool InstanceInitialise(MyPlugin *instance) {
   if (InstanceList.count == 0) {
+    UISettingsRead();
     srand(static_cast<unsigned>(time(nullptr)));
     if (!ResPackLoad()) return false;
+    SkinLoad();
     pthread_mutex_init(&ParameterMutex, nullptr);
   }
   // An instance that cannot be listed still works; it only misses list-wide
@@ -97,6 +101,7 @@ bool InstanceDestroy(MyPlugin *instance) {
   if (InstanceList.count) return false;
   free(InstanceList.items);
   InstanceList = InstanceListRecord{};
+  SkinPixelBuffersFree();
   MenuStringPoolClear();
   pthread_mutex_destroy(&ParameterMutex);
   ResPackUnload();

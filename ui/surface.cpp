@@ -4,7 +4,8 @@
 
 #include "ui/colour.h"
 #include "ui/design_units.h"
-#include "ui/draw_settings.h"
+#include "ui/palette.h"
+#include "ui/ui_settings.h"
 
 #include <math.h>
 
@@ -59,13 +60,13 @@ void DrawFillRect(DrawSurface *surface, int x, int y, int w, int h, uint32_t col
 }
 
 void DrawFillRectScaled(DrawSurface *surface, int x, int y, int w, int h, uint32_t colour) {
-  int s = DrawUIScale();
+  int s = UISettings.UIScale;
   FillClipped(surface, DesignToPixels(x, s), DesignToPixels(y, s), DesignToPixels(w, s), DesignToPixels(h, s), colour);
 }
 
 void DrawPopupShadow(DrawSurface *surface, int x, int y, int w, int h) {
-  int s = DrawUIScale();
-  uint32_t colour = DrawPopupShadowColour();
+  int s = UISettings.UIScale;
+  uint32_t colour = Palette[PAL_POPUP_SHADOW];
   int three = DesignToPixels(3, s);
   // Sums of design values are converted as sums.
   FillClipped(surface, DesignToPixels(AddWrapping(x, w), s), DesignToPixels(AddWrapping(y, 3), s), three,
@@ -125,14 +126,14 @@ void DrawFillRoundedRect(DrawSurface *surface, int x, int y, int w, int h, uint3
 }
 
 void DrawFillRoundedRectScaled(DrawSurface *surface, int x, int y, int w, int h, uint32_t colour, int radius) {
-  int s = DrawUIScale();
+  int s = UISettings.UIScale;
   DrawFillRoundedRect(surface, DesignToPixels(x, s), DesignToPixels(y, s), DesignToPixels(w, s), DesignToPixels(h, s),
                       colour, DesignToPixelsUnsigned(radius, s));
 }
 
 void DrawRectOutline(DrawSurface *surface, int x, int y, int w, int h, uint32_t colour, int lineWidth) {
   if (w == 0 || h == 0) return;
-  int s = DrawUIScale();
+  int s = UISettings.UIScale;
   OutlineBars(surface, DesignToPixels(x, s), DesignToPixels(y, s), DesignToPixelsUnsigned(w, s),
               DesignToPixelsUnsigned(h, s), colour, lineWidth);
 }
@@ -144,7 +145,7 @@ void DrawRectOutlinePixels(DrawSurface *surface, int x, int y, int w, int h, uin
 
 void DrawRectOutlineOutside(DrawSurface *surface, int x, int y, int w, int h, uint32_t colour) {
   if (w == 0 || h == 0) return;
-  int s = DrawUIScale();
+  int s = UISettings.UIScale;
   int64_t X = DesignToPixels(x, s), Y = DesignToPixels(y, s);
   int64_t W = DesignToPixelsUnsigned(w, s), H = DesignToPixelsUnsigned(h, s);
   FillClipped(surface, X - 1, Y - 1, W + 2, 1, colour);

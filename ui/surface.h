@@ -18,7 +18,7 @@ void DrawFillRoundedRect(DrawSurface *surface, int x, int y, int w, int h, uint3
 // Four bars of lineWidth pixels inside the rectangle's edge.
 void DrawRectOutlinePixels(DrawSurface *surface, int x, int y, int w, int h, uint32_t colour, int lineWidth);
 
-// The same in design units at the current UI scale (DrawUIScale). Each value
+// The same in design units at the current UI scale (UISettings.UIScale). Each value
 // is converted on its own; w and h of the outlines and the radius of the
 // rounded fill as unsigned values.
 void DrawFillRectScaled(DrawSurface *surface, int x, int y, int w, int h, uint32_t colour);

@@ -4,7 +4,7 @@
 
 #include "ui/colour.h"
 #include "ui/design_units.h"
-#include "ui/draw_settings.h"
+#include "ui/ui_settings.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ int GlyphAdvance(const uint8_t *glyphTable, wchar_t c) {
 // The UI scale percent, 100 when it is not positive, so that no division
 // by it can fault.
 int ScaleNow() {
-  int s = DrawUIScale();
+  int s = UISettings.UIScale;
   return s > 0 ? s : 100;
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ui/colour.h"
-#include "ui/draw_settings.h"
+#include "ui/ui_settings.h"
 #include "ui/editor_state.h"
 
 namespace {
@@ -26,8 +26,8 @@ struct TestTarget {
 };
 
 struct ScaleGuard {
-  explicit ScaleGuard(int percent) { DrawUIScaleSet(percent); }
-  ~ScaleGuard() { DrawUIScaleSet(100); }
+  explicit ScaleGuard(int percent) { UISettings.UIScale = percent; }
+  ~ScaleGuard() { UISettings.UIScale = 100; }
 };
 
 BoxStyle StyleMake(int border, int radius, uint8_t fillKind, uint8_t borderKind) {
@@ -540,13 +540,13 @@ TEST(BoxDraw, ExtremeValuesStayInsideTheBuffer) {
 
 TEST(BoxDrawAccent, BordersInTheAccentColourAtScale200) {
   ScaleGuard scale(200);
-  uint32_t saved = DrawAccentColour();
-  DrawAccentColourSet(Red);
+  uint32_t saved = UISettings.AccentColour;
+  UISettings.AccentColour = Red;
   std::vector<uint32_t> pixels(140 * 100, Black);
   EditorState editor{};
   editor.surface = DrawSurface{140, 100, pixels.data()};
   BoxDrawAccent(&editor, 10, 60, 10, 41);  // pixels 20..120 × 20..82
-  DrawAccentColourSet(saved);
+  UISettings.AccentColour = saved;
   auto at = [&](int x, int y) { return pixels[x + y * 140]; };
   for (int x = 20; x < 120; x++) {
     EXPECT_EQ(at(x, 20), Red) << x;

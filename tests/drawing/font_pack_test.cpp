@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/drawing/drawing_support.h"
-#include "ui/draw_settings.h"
+#include "ui/ui_settings.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ class FontPackTest : public ::testing::Test {
     TextFontTableSet(table);
   }
   void TearDown() override {
-    DrawUIScaleSet(100);
+    UISettings.UIScale = 100;
     TextFontTableSet(nullptr);
     ResPackUnload();
   }
@@ -105,7 +105,7 @@ TEST_F(FontPackTest, EveryGlyphAndBitmapLiesInsideTheItem) {
 
 TEST_F(FontPackTest, FontSelectPicksTheExactNominalSize) {
   for (int scale : {100, 150, 300}) {
-    DrawUIScaleSet(scale);
+    UISettings.UIScale = scale;
     for (int fontClass = 0; fontClass < 3; fontClass++) {
       int size = NominalSizes[fontClass] * scale / 100;
       int lineHeight = -1, textHeight = -1;
@@ -144,12 +144,12 @@ TEST_F(FontPackTest, CapitalAHasInkAndAPlausibleAdvanceAtEverySize) {
 
 TEST_F(FontPackTest, MeasuredWidthGrowsWithTheScale) {
   for (int fontClass = 0; fontClass < 3; fontClass++) {
-    DrawUIScaleSet(100);
+    UISettings.UIScale = 100;
     int atHundred = DrawMeasureText(L"Solvane", fontClass);
     EXPECT_GT(atHundred, 0);
     int previousPixels = 0;
     for (int scale : {100, 125, 150, 200, 250, 300}) {
-      DrawUIScaleSet(scale);
+      UISettings.UIScale = scale;
       int design = DrawMeasureText(L"Solvane", fontClass);
       // Pixels grow with every step; design units stay near the 100 % width.
       int pixels = design * scale;
@@ -166,7 +166,7 @@ TEST_F(FontPackTest, DrawnTextPutsInkInsideItsBoxOnly) {
   for (int scale : {100, 150, 300})
     for (int fontClass = 0; fontClass < 3; fontClass++)
       for (int align : {TEXT_ALIGN_CENTRE, TEXT_ALIGN_LEFT, TEXT_ALIGN_RIGHT}) {
-        DrawUIScaleSet(scale);
+        UISettings.UIScale = scale;
         TestSurface s(400, 120, Background);
         DrawText(&s.surface, L"Solvane", boxX, boxY, boxW, boxH, Ink, align, fontClass, nullptr);
         int left = boxX * scale / 100, top = boxY * scale / 100;

@@ -3,7 +3,8 @@
 #include "tests/drawing/drawing_support.h"
 #include "ui/colour.h"
 #include "ui/design_units.h"
-#include "ui/draw_settings.h"
+#include "ui/palette.h"
+#include "ui/ui_settings.h"
 #include "ui/rect.h"
 #include "ui/surface.h"
 
@@ -37,8 +38,8 @@ Extent ExtentOf(const TestSurface &s, uint32_t background) {
 
 // Scale settings must not leak into other tests.
 struct ScaleGuard {
-  explicit ScaleGuard(int percent) { DrawUIScaleSet(percent); }
-  ~ScaleGuard() { DrawUIScaleSet(100); }
+  explicit ScaleGuard(int percent) { UISettings.UIScale = percent; }
+  ~ScaleGuard() { UISettings.UIScale = 100; }
 };
 
 TEST(ColourWord, ChannelsSitRedLowAlphaHigh) {
@@ -222,7 +223,7 @@ TEST(PopupShadow, BarsRightAndBelowAtEveryScale) {
     TestSurface s(120, 100, Black);
     DrawPopupShadow(&s.surface, 10, 10, 20, 12);
     uint32_t shadow = Black;
-    DrawBlendPixel(&shadow, DrawPopupShadowColour());
+    DrawBlendPixel(&shadow, Palette[PAL_POPUP_SHADOW]);
     int count = 0;
     for (int y = 0; y < 100; y++)
       for (int x = 0; x < 120; x++) {
@@ -238,12 +239,12 @@ TEST(PopupShadow, BarsRightAndBelowAtEveryScale) {
 }
 
 TEST(PopupShadow, UsesTheShadowColour) {
-  DrawPopupShadowColourSet(0xff0000ff);
+  Palette[PAL_POPUP_SHADOW] = 0xff0000ff;
   TestSurface s(40, 40, Black);
   DrawPopupShadow(&s.surface, 0, 0, 10, 10);
   EXPECT_EQ(s.At(11, 5), 0xff0000ffu);
-  DrawPopupShadowColourSet(0x7f000000);
-  EXPECT_EQ(DrawPopupShadowColour(), 0x7f000000u);
+  Palette[PAL_POPUP_SHADOW] = 0x7f000000;
+  EXPECT_EQ(Palette[PAL_POPUP_SHADOW], 0x7f000000u);
 }
 
 TEST(RoundedRect, CornerPixelsFollowTheDistanceRule) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/drawing/drawing_support.h"
-#include "ui/draw_settings.h"
+#include "ui/ui_settings.h"
 
 namespace {
 
@@ -110,11 +110,11 @@ const FixtureFont &StandardFont() {
 // Sets the scale and the standard font table, and restores both.
 struct TextGuard {
   explicit TextGuard(int percent, const uint8_t *table = StandardFont().Table()) {
-    DrawUIScaleSet(percent);
+    UISettings.UIScale = percent;
     TextFontTableSet(table);
   }
   ~TextGuard() {
-    DrawUIScaleSet(100);
+    UISettings.UIScale = 100;
     TextFontTableSet(nullptr);
   }
 };

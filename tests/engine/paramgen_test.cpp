@@ -1,35 +1,17 @@
 // The parameter table generator: the checked-in files are what it writes now,
 // runs expand as documented, and faulty sources are refused at their line.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 
 #include "tests/support/temp_home.h"
-
-extern char **environ;
 
 namespace {
 
 class ParamgenTest : public TempHome {
  protected:
-  // Runs the generator with its standard error in "errors.txt"; the exit
-  // status, or -1 when it did not exit normally.
+  // Runs the generator with its standard error in "errors.txt".
   int Run(const std::string &source, const std::string &folder) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    std::string errors = Path("errors.txt");
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string program = SOLVANE_PARAMGEN_PATH;
-    char *argv[] = {program.data(), const_cast<char *>(source.c_str()), const_cast<char *>(folder.c_str()), nullptr};
-    pid_t pid;
-    int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunProgram(SOLVANE_PARAMGEN_PATH, {source, folder}, "", Path("errors.txt"));
   }
 
   // Writes text as "p.table" and runs the generator on it into HOME.

@@ -1,6 +1,12 @@
 // Temporary HOME fixture.
 #include "tests/support/temp_home.h"
 
+extern char **environ;
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -50,4 +56,24 @@ std::wstring Widen(const std::string &bytes) {
   std::wstring text;
   for (char c : bytes) text.push_back(static_cast<signed char>(c));
   return text;
+}
+
+int RunProgram(const std::string &program, std::vector<std::string> arguments, const std::string &outPath,
+               const std::string &errorsPath) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!outPath.empty()) posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!errorsPath.empty())
+    posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::string name = program;
+  std::vector<char *> argv = {name.data()};
+  for (std::string &argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

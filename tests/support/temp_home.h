@@ -2,6 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 class TempHome : public ::testing::Test {
  protected:
@@ -21,3 +22,9 @@ class TempHome : public ::testing::Test {
 };
 
 std::wstring Widen(const std::string &bytes);  // sign-extended, as the program widens
+
+// Runs program with the arguments, its standard output and standard error in
+// the files outPath and errorsPath (either may be empty: inherited). Returns
+// the exit status, or -1 when it did not start or did not exit normally.
+int RunProgram(const std::string &program, std::vector<std::string> arguments, const std::string &outPath,
+               const std::string &errorsPath);

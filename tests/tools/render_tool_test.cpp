@@ -12,8 +12,6 @@
 
 #include "tests/support/temp_home.h"
 
-extern char **environ;
-
 namespace {
 
 class RenderToolTest : public TempHome {
@@ -21,22 +19,7 @@ class RenderToolTest : public TempHome {
   // Runs the tool with standard output in "out.txt" and standard error in
   // "errors.txt"; the exit status, or -1 when it did not exit normally.
   int Run(std::vector<std::string> arguments) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    std::string out = Path("out.txt"), errors = Path("errors.txt");
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string program = SOLVANE_RENDER_PATH;
-    std::vector<char *> argv = {program.data()};
-    for (std::string &argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunProgram(SOLVANE_RENDER_PATH, arguments, Path("out.txt"), Path("errors.txt"));
   }
 
   uint32_t Little32(const std::string &bytes, size_t at) {

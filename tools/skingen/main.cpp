@@ -1,0 +1,235 @@
+// solvane_skingen: turns ui/skin.table into the checked-in image records and
+// identifiers (skin_images.cpp, skin_ids.h) and the palette tables (palette_table.cpp, palette_ids.h).
+#include <ctype.h>
+#include <stdarg.h>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct SourceImage {
+  std::string name;   // identifier stem, e.g. PageMain or Slider
+  int width, height;  // design units
+  bool shared;
+  bool strip;
+  int first, last;    // frame numbers of a strip
+};
+
+struct SourceColour {
+  std::string name;
+  uint32_t value;  // 0xAARRGGBB
+};
+
+struct SkinSource {
+  std::vector<SourceImage> images;
+  std::vector<SourceColour> colours;
+};
+
+bool SourceFail(const char *file, int line, const char *why) {
+  fprintf(stderr, "skingen: %s:%d: %s\n", file, line, why);
+  return false;
+}
+
+bool NameIsValid(const char *name) {
+  if (!isalpha(static_cast<unsigned char>(name[0]))) return false;
+  for (const char *p = name; *p; p++)
+    if (!isalnum(static_cast<unsigned char>(*p)) && *p != '_') return false;
+  return true;
+}
+
+bool SourceRead(const char *path, SkinSource *source) {
+  FILE *file = fopen(path, "rb");
+  if (!file) {
+    fprintf(stderr, "skingen: %s: %s\n", path, strerror(errno));
+    return false;
+  }
+  char row[512];
+  int line = 0;
+  bool ok = true;
+  while (ok && fgets(row, sizeof(row), file)) {
+    line++;
+    size_t length = strlen(row);
+    while (length > 0 && (row[length - 1] == '\n' || row[length - 1] == '\r')) row[--length] = 0;
+    if (length == 0 || row[0] == '#') continue;
+    char kind[16], name[128], extra[32] = "";
+    int a = 0, b = 0, c = 0, d = 0;
+    int n = sscanf(row, "%15s %127s", kind, name);
+    if (n != 2 || !NameIsValid(name)) {
+      ok = SourceFail(path, line, "expected a kind and a name");
+    } else if (strcmp(kind, "image") == 0) {
+      int fields = sscanf(row, "%*s %*s %d %d %31s", &a, &b, extra);
+      bool shared = fields == 3 && strcmp(extra, "shared") == 0;
+      if (fields < 2 || (fields == 3 && !shared) || a <= 0 || b <= 0)
+        ok = SourceFail(path, line, "expected 'image NAME WIDTH HEIGHT [shared]'");
+      else
+        source->images.push_back({name, a, b, shared, false, 0, 0});
+    } else if (strcmp(kind, "strip") == 0) {
+      if (sscanf(row, "%*s %*s %d %d %d %d %31s", &a, &b, &c, &d, extra) != 4 || a < 0 || b < a || c <= 0 || d <= 0)
+        ok = SourceFail(path, line, "expected 'strip NAME FIRST LAST WIDTH HEIGHT'");
+      else
+        source->images.push_back({name, c, d, false, true, a, b});
+    } else if (strcmp(kind, "colour") == 0) {
+      char *end = nullptr;
+      const char *text = row + strlen(kind) + 1 + strlen(name);
+      while (*text == ' ') text++;
+      unsigned long value = strtoul(text, &end, 16);
+      if (strncmp(text, "0x", 2) != 0 || end != text + 10 || *end != 0)
+        ok = SourceFail(path, line, "expected 'colour NAME 0xAARRGGBB'");
+      else
+        source->colours.push_back({name, static_cast<uint32_t>(value)});
+    } else {
+      ok = SourceFail(path, line, "unknown kind (image, strip or colour)");
+    }
+  }
+  fclose(file);
+  for (size_t i = 0; ok && i < source->images.size(); i++)
+    for (size_t j = 0; ok && j < i; j++)
+      if (source->images[i].name == source->images[j].name) ok = SourceFail(path, 0, "an image name appears twice");
+  for (size_t i = 0; ok && i < source->colours.size(); i++)
+    for (size_t j = 0; ok && j < i; j++)
+      if (source->colours[i].name == source->colours[j].name) ok = SourceFail(path, 0, "a colour name appears twice");
+  return ok;
+}
+
+// PageMain -> PAGE_MAIN, HeadingLFO1 -> HEADING_LFO1, MTSESPBadge -> MTSESP_BADGE.
+std::string UpperSnake(const std::string &name) {
+  std::string out;
+  for (size_t i = 0; i < name.size(); i++) {
+    char c = name[i];
+    bool upper = isupper(static_cast<unsigned char>(c));
+    if (i > 0 && upper) {
+      char previous = name[i - 1];
+      bool nextLower = i + 1 < name.size() && islower(static_cast<unsigned char>(name[i + 1]));
+      if (islower(static_cast<unsigned char>(previous)) || isdigit(static_cast<unsigned char>(previous)) ||
+          (isupper(static_cast<unsigned char>(previous)) && nextLower))
+        out += '_';
+    }
+    out += static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+int ImageCount(const SkinSource &source) {
+  int count = 0;
+  for (const SourceImage &image : source.images) count += image.strip ? image.last - image.first + 1 : 1;
+  return count;
+}
+
+std::string Format(const char *format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char *format, ...) {
+  char buffer[512];
+  va_list arguments;
+  va_start(arguments, format);
+  vsnprintf(buffer, sizeof(buffer), format, arguments);
+  va_end(arguments);
+  return buffer;
+}
+
+const char GeneratedBanner[] = "// Generated by solvane_skingen from ui/skin.table; do not edit.\n";
+
+std::string SkinIds(const SkinSource &source) {
+  std::string out = GeneratedBanner;
+  out += "// Index of every skin image in SkinImages; a strip's constant is the index of\n"
+         "// its first frame, followed by its frame count and first frame number.\n"
+         "#pragma once\n\n";
+  out += Format("constexpr int SKIN_IMAGE_COUNT = %d;\n\n", ImageCount(source));
+  int index = 0;
+  for (const SourceImage &image : source.images) {
+    std::string id = "SKIN_" + UpperSnake(image.name);
+    out += Format("constexpr int %s = %d;\n", id.c_str(), index);
+    if (image.strip) {
+      int frames = image.last - image.first + 1;
+      out += Format("constexpr int %s_FRAMES = %d;\n", id.c_str(), frames);
+      out += Format("constexpr int %s_FIRST_FRAME = %d;\n", id.c_str(), image.first);
+      index += frames;
+    } else {
+      index++;
+    }
+  }
+  return out;
+}
+
+std::string SkinImagesFile(const SkinSource &source) {
+  std::string out = GeneratedBanner;
+  out += "// The skin image records with their names and design sizes, and which\n"
+         "// images every skin shares.\n"
+         "#include \"ui/skin.h\"\n\n"
+         "SkinImage SkinImages[SKIN_IMAGE_COUNT] = {\n";
+  std::string shared = "const bool SkinImageShared[SKIN_IMAGE_COUNT] = {\n";
+  for (const SourceImage &image : source.images) {
+    int frames = image.strip ? image.last - image.first + 1 : 1;
+    for (int f = 0; f < frames; f++) {
+      std::string name = image.strip ? Format("%s/%d", image.name.c_str(), image.first + f) : image.name;
+      out += Format("    {%d, %d, 0, 0, 0, 0, nullptr, L\"%s\", nullptr, 0, 0, 0},\n", image.width, image.height,
+                    name.c_str());
+      shared += image.shared ? "    true,   // " + name + "\n" : "    false,\n";
+    }
+  }
+  out += "};\n\n";
+  return out + shared + "};\n";
+}
+
+std::string PaletteIds(const SkinSource &source) {
+  std::string out = GeneratedBanner;
+  out += "// Index of every palette colour.\n"
+         "#pragma once\n\n";
+  out += Format("constexpr int PALETTE_COUNT = %zu;\n\n", source.colours.size());
+  for (size_t i = 0; i < source.colours.size(); i++)
+    out += Format("constexpr int %s = %zu;\n", source.colours[i].name.c_str(), i);
+  return out;
+}
+
+std::string PaletteTable(const SkinSource &source) {
+  std::string out = GeneratedBanner;
+  out += "// The palette's names and defaults (0xAARRGGBB), and the palette itself,\n"
+         "// holding the defaults in surface order until the first SkinLoad.\n"
+         "#include \"ui/palette.h\"\n\n"
+         "const char *const PaletteNames[PALETTE_COUNT] = {\n";
+  for (const SourceColour &colour : source.colours) out += "    \"" + colour.name + "\",\n";
+  out += "};\n\nconst uint32_t PaletteDefaults[PALETTE_COUNT] = {\n";
+  for (const SourceColour &colour : source.colours) out += Format("    0x%08x,\n", colour.value);
+  out += "};\n\nuint32_t Palette[PALETTE_COUNT] = {\n";
+  for (const SourceColour &colour : source.colours) {
+    uint32_t v = colour.value;
+    out += Format("    0x%08x,\n", (v & 0xff00ff00u) | (v & 0xffu) << 16 | (v >> 16 & 0xffu));
+  }
+  return out + "};\n";
+}
+
+bool OutputWrite(const std::string &folder, const char *name, const std::string &text) {
+  std::string path = folder + "/" + name;
+  FILE *file = fopen(path.c_str(), "wb");
+  if (!file) {
+    fprintf(stderr, "skingen: %s: %s\n", path.c_str(), strerror(errno));
+    return false;
+  }
+  bool ok = fwrite(text.data(), 1, text.size(), file) == text.size();
+  ok = fclose(file) == 0 && ok;
+  if (!ok) fprintf(stderr, "skingen: %s: write error\n", path.c_str());
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 3) {
+    fprintf(stderr, "usage: solvane_skingen SKIN_TABLE OUTPUT_FOLDER\n");
+    return 2;
+  }
+  SkinSource source;
+  if (!SourceRead(argv[1], &source)) return 1;
+  if (source.images.empty() || source.colours.empty()) {
+    fprintf(stderr, "skingen: %s: no images or no colours\n", argv[1]);
+    return 1;
+  }
+  bool ok = OutputWrite(argv[2], "skin_ids.h", SkinIds(source)) &&
+            OutputWrite(argv[2], "skin_images.cpp", SkinImagesFile(source)) &&
+            OutputWrite(argv[2], "palette_ids.h", PaletteIds(source)) &&
+            OutputWrite(argv[2], "palette_table.cpp", PaletteTable(source));
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,87 @@
+// Skin images: the 902 named bitmaps of the editor, bound to the PNGs of the
+// current scale band in the resource pack (or a custom skin folder), decoded
+// on first use, shrunk to the exact UI scale and drawn.
+#pragma once
+#include <stdint.h>
+
+#include "ui/skin_ids.h"
+#include "ui/surface.h"
+
+struct SkinImage {
+  int designWidth, designHeight;  // design units (constant)
+  int pixelWidth, pixelHeight;    // provisional after SkinLoad, exact after decoding
+  int xOffset, yOffset;           // design units added to every drawing position
+  uint32_t *pixels;               // surface order, stride pixelWidth; owned by SkinPixelBuffers
+  const wchar_t *name;            // key of the custom skin file (constant)
+  const uint8_t *png;             // bound PNG in the pack; non-null means not yet decoded
+  uint64_t pngLength;
+  int nativeScale;                // 100, 200 or 300: the UI scale the bound PNG was drawn for
+  uint8_t grey;                   // turn to grey at decoding time
+};
+
+// One row of the SkinTable: the PNG of one image for one scale band.
+struct SkinImageEntry {
+  SkinImage *image;
+  uint64_t start, end;  // byte range in the resource pack
+  int scaleMin, scaleMax;  // the band, inclusive; scaleMax is the PNG's native scale
+  int skin;                // 1 for the built-in skin, -1 for images every skin shares
+};
+
+constexpr int SKIN_BAND_COUNT = 3;
+constexpr int SKIN_TABLE_ROWS = SKIN_IMAGE_COUNT * SKIN_BAND_COUNT;
+
+// The records in image order (generated with the identifiers of skin_ids.h).
+extern SkinImage SkinImages[SKIN_IMAGE_COUNT];
+// Whether image i is shared by every skin (skin -1 in its rows).
+extern const bool SkinImageShared[SKIN_IMAGE_COUNT];
+// Rows 3i, 3i + 1, 3i + 2 serve image i at 1-100, 101-200 and 201-300 %;
+// generated with the resource pack, whose first item ("skin") holds the PNGs
+// back to back in row order.
+extern const SkinImageEntry SkinTable[SKIN_TABLE_ROWS];
+
+// Every pixel buffer decoding produced since the last SkinLoad; images never
+// free their own pixels.
+struct SkinPixelBufferList {
+  uint32_t **items;
+  uint64_t count;
+  uint64_t capacity;
+};
+extern SkinPixelBufferList SkinPixelBuffers;
+
+// Largest palette.ini or custom image file read.
+constexpr uint64_t SKIN_FILE_LIMIT = 4000000;
+
+// The general-purpose allocator pair PNG decoding uses.
+void *PngAllocate(uint64_t size);
+void PngFree(void *block);
+
+// Binds every image to the PNG of the current UIScale band and UISkin, drops
+// all decoded pixels, rebuilds the Palette, applies a custom palette.ini and
+// copies the accent colour into UISettings. Binds nothing while no resource
+// pack with the skin is loaded. Main thread only.
+void SkinLoad(void);
+// Frees every decoded buffer and unbinds every image (the last instance's destroy).
+void SkinPixelBuffersFree(void);
+// Decodes the image when it is bound and not yet decoded (from the custom
+// skin folder when that file fits, else from the pack), then applies a
+// pending grey request.
+void SkinImageLoad(SkinImage *image);
+// Decodes a PNG held in memory into the image's pixels, width and height
+// (decoder order, as PNGDecode gives them); false leaves the image unchanged.
+bool SkinImageDecodeMemory(SkinImage *image, const uint8_t *png, uint64_t length);
+// Bilinear resampling of the pixels by toScale / fromScale (for shrinking).
+void SkinImageRescale(SkinImage *image, int fromScale, int toScale);
+// A copy of the record showing one frame of a vertical strip, sharing the
+// pixels (its stride stays the full pixel width).
+SkinImage SkinImageFrame(SkinImage *image, int frame, int frameHeight, int x, int y);
+
+// Blends the image at (x, y) plus its offsets, in design units when scaled,
+// else in pixels; only when it lies wholly inside the surface.
+void DrawImage(DrawSurface *surface, SkinImage *image, int x, int y, bool scaled);
+// The same in design units with every alpha multiplied by opacity (0..255) >> 8.
+void DrawImageFaded(DrawSurface *surface, SkinImage *image, int x, int y, int opacity);
+// Opaque copy at the design position, cut at the target's right and bottom.
+void DrawImageCopy(DrawSurface *target, SkinImage *image, int x, int y);
+// Opaque copy of the design rectangle of the image into the same rectangle of
+// the target, when it lies within both.
+void DrawImageCopyRegion(DrawSurface *target, SkinImage *image, int x, int y, int w, int h);

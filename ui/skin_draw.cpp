@@ -1,0 +1,76 @@
+// Drawing skin images: blended, faded and opaque copies, each placed in
+// design units (or pixels) and drawn only where the parts say it fits.
+#include "ui/colour.h"
+#include "ui/design_units.h"
+#include "ui/skin.h"
+#include "ui/ui_settings.h"
+
+namespace {
+
+// Whether a w × h image at (x, y) lies wholly inside the surface.
+bool ImageFits(const DrawSurface *surface, int x, int y, int w, int h) {
+  return w > 0 && h > 0 && x >= 0 && y >= 0 && static_cast<int64_t>(x) + w <= surface->width &&
+         static_cast<int64_t>(y) + h <= surface->height;
+}
+
+}  // namespace
+
+void DrawImage(DrawSurface *surface, SkinImage *image, int x, int y, bool scaled) {
+  SkinImageLoad(image);
+  int px = x + image->xOffset, py = y + image->yOffset;
+  if (scaled) {
+    px = DesignToPixels(px, UISettings.UIScale);
+    py = DesignToPixels(py, UISettings.UIScale);
+  }
+  int w = image->pixelWidth, h = image->pixelHeight;
+  if (!image->pixels || !ImageFits(surface, px, py, w, h)) return;
+  for (int row = 0; row < h; row++) {
+    const uint32_t *from = image->pixels + static_cast<int64_t>(row) * w;
+    uint32_t *to = surface->pixels + static_cast<int64_t>(py + row) * surface->width + px;
+    for (int col = 0; col < w; col++) DrawBlendPixel(to + col, from[col]);
+  }
+}
+
+void DrawImageFaded(DrawSurface *surface, SkinImage *image, int x, int y, int opacity) {
+  SkinImageLoad(image);
+  int px = DesignToPixels(x + image->xOffset, UISettings.UIScale);
+  int py = DesignToPixels(y + image->yOffset, UISettings.UIScale);
+  int w = image->pixelWidth, h = image->pixelHeight;
+  if (!image->pixels || !ImageFits(surface, px, py, w, h)) return;
+  uint32_t factor = static_cast<uint32_t>(opacity) & 0xff;
+  for (int row = 0; row < h; row++) {
+    const uint32_t *from = image->pixels + static_cast<int64_t>(row) * w;
+    uint32_t *to = surface->pixels + static_cast<int64_t>(py + row) * surface->width + px;
+    for (int col = 0; col < w; col++)
+      DrawBlendPixel(to + col, ColourWithAlpha(from[col], factor * ColourAlpha(from[col]) >> 8));
+  }
+}
+
+void DrawImageCopy(DrawSurface *target, SkinImage *image, int x, int y) {
+  SkinImageLoad(image);
+  int px = DesignToPixels(x + image->xOffset, UISettings.UIScale);
+  int py = DesignToPixels(y + image->yOffset, UISettings.UIScale);
+  if (px < 0 || py < 0 || !image->pixels) return;
+  int w = image->pixelWidth, h = image->pixelHeight;
+  if (w > target->width - px) w = target->width - px;
+  if (h > target->height - py) h = target->height - py;
+  for (int row = 0; row < h; row++)
+    for (int col = 0; col < w; col++)
+      target->pixels[static_cast<int64_t>(py + row) * target->width + px + col] =
+          image->pixels[static_cast<int64_t>(row) * image->pixelWidth + col];
+}
+
+void DrawImageCopyRegion(DrawSurface *target, SkinImage *image, int x, int y, int w, int h) {
+  SkinImageLoad(image);
+  int scale = UISettings.UIScale;
+  int px = DesignToPixels(x, scale), py = DesignToPixels(y, scale);
+  int pw = DesignToPixels(w, scale), ph = DesignToPixels(h, scale);
+  if (pw < 1 || ph < 1 || px < 0 || py < 0 || !image->pixels) return;
+  int64_t right = static_cast<int64_t>(px) + pw, bottom = static_cast<int64_t>(py) + ph;
+  if (right > target->width || bottom > target->height || right > image->pixelWidth || bottom > image->pixelHeight)
+    return;
+  for (int row = py; row < bottom; row++)
+    for (int col = px; col < right; col++)
+      target->pixels[static_cast<int64_t>(row) * target->width + col] =
+          image->pixels[static_cast<int64_t>(row) * image->pixelWidth + col];
+}
