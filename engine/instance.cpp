@@ -9,6 +9,7 @@
 #include "engine/render.h"
 #include "platform/macos/respack.h"
 #include "ui/skin.h"
+#include "ui/text.h"
 #include "ui/ui_settings.h"
 
 #include <atomic>
@@ -61,6 +62,8 @@ bool InstanceInitialise(MyPlugin *instance) {
     UISettingsRead();
     srand(static_cast<unsigned>(time(nullptr)));
     if (!ResPackLoad()) return false;
+    const ResPackItem *fonts = ResPackFind("fonts");
+    TextFontTableSet(fonts ? ResPack(fonts->offset) : nullptr);
     SkinLoad();
     pthread_mutex_init(&ParameterMutex, nullptr);
   }
@@ -104,6 +107,7 @@ bool InstanceDestroy(MyPlugin *instance) {
   SkinPixelBuffersFree();
   MenuStringPoolClear();
   pthread_mutex_destroy(&ParameterMutex);
+  TextFontTableSet(nullptr);
   ResPackUnload();
   return true;
 }

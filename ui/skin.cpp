@@ -74,7 +74,7 @@ wchar_t *SkinPath(const wchar_t *folder, const wchar_t *file) {
   return path;
 }
 
-// Key = value lines before the first section header override palette entries.
+// The palette.ini of the custom skin folder, when it can be read.
 void PaletteApplyCustom(const wchar_t *folder) {
   wchar_t *path = SkinPath(folder, L"palette.ini");
   if (!path) return;
@@ -82,19 +82,7 @@ void PaletteApplyCustom(const wchar_t *folder) {
   uint8_t *text = FileReadAll(nullptr, path, SKIN_FILE_LIMIT, nullptr, &size);
   free(path);
   if (!text) return;
-  IniState state = IniStateForText(reinterpret_cast<char *>(text), size);
-  while (true) {
-    char *section = state.section;
-    if (!IniReadLine(&state, false)) break;
-    if (state.section != section) break;  // a [section] line: nothing after it counts
-    if (state.keyLength == 0 || state.valueLength == 0) continue;
-    for (int i = 0; i < PALETTE_COUNT; i++) {
-      if (strlen(PaletteNames[i]) == state.keyLength && memcmp(PaletteNames[i], state.key, state.keyLength) == 0) {
-        Palette[i] = PaletteParseNumber(state.value, state.valueLength);
-        break;
-      }
-    }
-  }
+  PaletteApplyIni(reinterpret_cast<char *>(text), size);
   free(text);
 }
 
@@ -139,6 +127,22 @@ uint32_t *CustomImageDecode(const SkinImage *image, const wchar_t *folder, uint3
 }
 
 }  // namespace
+
+void PaletteApplyIni(char *text, uint64_t size) {
+  IniState state = IniStateForText(text, size);
+  while (true) {
+    char *section = state.section;
+    if (!IniReadLine(&state, false)) break;
+    if (state.section != section) break;  // a [section] line: nothing after it counts
+    if (state.keyLength == 0 || state.valueLength == 0) continue;
+    for (int i = 0; i < PALETTE_COUNT; i++) {
+      if (strlen(PaletteNames[i]) == state.keyLength && memcmp(PaletteNames[i], state.key, state.keyLength) == 0) {
+        Palette[i] = PaletteParseNumber(state.value, state.valueLength);
+        break;
+      }
+    }
+  }
+}
 
 void SkinPixelBuffersFree(void) {
   for (uint64_t i = 0; i < SkinPixelBuffers.count; i++) PngFree(SkinPixelBuffers.items[i]);

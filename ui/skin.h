@@ -60,6 +60,11 @@ void PngFree(void *block);
 // copies the accent colour into UISettings. Binds nothing while no resource
 // pack with the skin is loaded. Main thread only.
 void SkinLoad(void);
+// Applies palette.ini text: each key = value line before the first section
+// header whose key is a PAL_ name sets that entry to the value (C base
+// detection, 32 bits, taken as a colour word). The text must be writable and
+// followed by a 0 byte.
+void PaletteApplyIni(char *text, uint64_t size);
 // Frees every decoded buffer and unbinds every image (the last instance's destroy).
 void SkinPixelBuffersFree(void);
 // Decodes the image when it is bound and not yet decoded (from the custom

@@ -37,7 +37,7 @@ void DrawImageFaded(DrawSurface *surface, SkinImage *image, int x, int y, int op
   int py = DesignToPixels(y + image->yOffset, UISettings.UIScale);
   int w = image->pixelWidth, h = image->pixelHeight;
   if (!image->pixels || !ImageFits(surface, px, py, w, h)) return;
-  uint32_t factor = static_cast<uint32_t>(opacity) & 0xff;
+  uint32_t factor = static_cast<uint32_t>(opacity < 0 ? 0 : opacity > 255 ? 255 : opacity);
   for (int row = 0; row < h; row++) {
     const uint32_t *from = image->pixels + static_cast<int64_t>(row) * w;
     uint32_t *to = surface->pixels + static_cast<int64_t>(py + row) * surface->width + px;

@@ -75,11 +75,15 @@ FontGlyph FontGlyphRead(const uint8_t *glyphTable, wchar_t c) {
 }
 
 const uint8_t *FontSelect(int fontClass, int *lineHeight, int *textHeight) {
+  return FontSelectAtScale(fontClass, ScaleNow(), lineHeight, textHeight);
+}
+
+const uint8_t *FontSelectAtScale(int fontClass, int scale, int *lineHeight, int *textHeight) {
   *lineHeight = 0;
   if (textHeight) *textHeight = 0;
   if (!fontTableBase) return nullptr;
   int nominal = fontClass == 0 ? 8 : fontClass == 1 ? 9 : 11;
-  int target = nominal * ScaleNow() / 100;
+  int target = nominal * scale / 100;
   // A short walk: the first row big enough, or the last row before the end.
   int chosen = -1;
   for (int i = 0;; i++) {

@@ -61,6 +61,8 @@ FontGlyph FontGlyphRead(const uint8_t *glyphTable, wchar_t c);
 // its glyph table and writes its line height and (when asked) its text height;
 // null, with 0 written, when no table is set or the table has no row.
 const uint8_t *FontSelect(int fontClass, int *lineHeight, int *textHeight);
+// The same at an explicit scale percent (build tools painting several scales at once).
+const uint8_t *FontSelectAtScale(int fontClass, int scale, int *lineHeight, int *textHeight);
 
 // Draws the text in the box (design units) in the colour's red, green and
 // blue with the coverage as alpha. Codes 0, 1, 2 (and others) draw one line,

@@ -6,6 +6,13 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <string>
+
+#include "tests/support/temp_home.h"
+#include "ui/skin.h"
+#include "ui/text.h"
+#include "ui/ui_settings.h"
+
 namespace {
 
 std::unique_ptr<MyPlugin> NewZeroedInstance() {
@@ -72,4 +79,42 @@ TEST(Instance, DestroyWaitsForARunningBankJobAfterAskingItToStop) {
   EXPECT_TRUE(InstanceDestroy(instance.get()));
   EXPECT_EQ(instance->lastPointerX, 42);
   EXPECT_FALSE(WorkerThreadIsStarted(&instance->bankJob));
+}
+
+namespace {
+
+class InstanceStartTest : public TempHome {};
+
+}  // namespace
+
+TEST_F(InstanceStartTest, FirstInstanceReadsTheUISettingsAndBindsTheSkinAndFonts) {
+  struct Case {
+    const char *preferences;
+    int scale, skin, refresh, smoothing, phase;
+  } cases[] = {
+      {"", 100, 1, 50, 2, 2},
+      {"UIScale=0\nUISkin=0\nUIRefresh=0\n", 100, 1, 50, 2, 2},
+      {"UIScale=150\nUIRefresh=17\nDialSmoothing=1\nLFOPhaseIndicator=3\n", 150, 1, 17, 1, 3},
+      {"UIScale=37\nUISkin=65535\n", 37, 65535, 50, 2, 2},  // not validated
+  };
+  for (const Case &c : cases) {
+    WriteFile("Library/Preferences/kovel.audio.ini", std::string("[Solvane]\n") + c.preferences);
+    auto instance = NewZeroedInstance();
+    ASSERT_TRUE(InstanceInitialise(instance.get()));
+    EXPECT_EQ(UISettings.UIScale, c.scale) << c.preferences;
+    EXPECT_EQ(UISettings.UISkin, c.skin) << c.preferences;
+    EXPECT_EQ(UISettings.UIRefresh, c.refresh) << c.preferences;
+    EXPECT_EQ(UISettings.DialSmoothing, c.smoothing) << c.preferences;
+    EXPECT_EQ(UISettings.LFOPhaseIndicator, c.phase) << c.preferences;
+    EXPECT_NE(TextFontTable(), nullptr);
+    // The window size is known before the page is decoded.
+    EXPECT_EQ(SkinImages[SKIN_PAGE_MAIN].pixelWidth, c.scale * 1381 / 100);
+    SkinImageLoad(&SkinImages[SKIN_ADD_BUTTON]);
+    EXPECT_EQ(SkinPixelBuffers.count, 1u);
+    EXPECT_TRUE(InstanceDestroy(instance.get()));
+    EXPECT_EQ(SkinPixelBuffers.count, 0u);
+    EXPECT_EQ(SkinImages[SKIN_ADD_BUTTON].pixels, nullptr);
+    EXPECT_EQ(TextFontTable(), nullptr);
+  }
+  UISettings = {100, UI_SKIN_BUILT_IN, 50, 2, 2, 0xff9c68e8};
 }

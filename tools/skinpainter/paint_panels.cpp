@@ -1,0 +1,320 @@
+// Buttons, checkboxes, handles, indicators, headings, modulator tabs and
+// overlays, modulator backgrounds and effect unit backgrounds of the skin.
+#include "tools/skinpainter/paint.h"
+
+#include "ui/palette.h"
+#include "ui/text.h"
+
+namespace {
+
+const uint32_t PanelBase = PaintArgb(0xff17181a);
+const uint32_t PanelFace = PaintArgb(0xff1e1f22);
+const uint32_t PanelFaceLow = PaintArgb(0xff1a1b1e);
+const uint32_t PanelEdge = PaintArgb(0xff2c2d31);
+
+// The design size of the canvas (exact: the pixel size came from it).
+int DesignWidth(const PaintCanvas *c) { return (c->surface.width * 100 + c->scale - 1) / c->scale; }
+int DesignHeight(const PaintCanvas *c) { return (c->surface.height * 100 + c->scale - 1) / c->scale; }
+
+// Buttons: a rounded gradient box whose shadow is the unit below it, with a
+// centred label or a mark.
+void ButtonBody(PaintCanvas *c, int w, int h, uint32_t border) {
+  PaintRoundRect(c, 0, 1, static_cast<float>(w), static_cast<float>(h - 1), 4, 0x50000000);
+  PaintGradientBox(c, 0, 0, w, h - 1, 4, 1, PaintOpaque(PAL_WIDGET_BUTTON_BACKGROUND_1),
+                   PaintOpaque(PAL_WIDGET_BUTTON_BACKGROUND_2), border);
+  // A light first row under the border: the top edge catches the light.
+  PaintRect(c, 3, 1, static_cast<float>(w - 6), 1, 0x18ffffff);
+}
+
+void LabelButton(PaintCanvas *c, const wchar_t *label) {
+  int w = DesignWidth(c), h = DesignHeight(c);
+  ButtonBody(c, w, h, PaintOpaque(PAL_WIDGET_BUTTON_BORDER));
+  PaintLabel(c, label, 3, 0, static_cast<float>(w - 6), static_cast<float>(h - 1), PaintOpaque(PAL_TXT_WIDGET_LABEL),
+             TEXT_ALIGN_CENTRE, 1);
+}
+
+void PaintAddButton(PaintCanvas *c, int) { LabelButton(c, L"Add"); }
+void PaintDeleteButton(PaintCanvas *c, int) { LabelButton(c, L"Delete"); }
+void PaintMoveButton(PaintCanvas *c, int) { LabelButton(c, L"Move"); }
+void PaintMoveHereButton(PaintCanvas *c, int) { LabelButton(c, L"Move here"); }
+void PaintSettingsButton(PaintCanvas *c, int) { LabelButton(c, L"Settings"); }
+void PaintGridButton(PaintCanvas *c, int) { LabelButton(c, L"Grid"); }
+void PaintStateButton(PaintCanvas *c, int) { LabelButton(c, L"State"); }
+void PaintPitchBendButton(PaintCanvas *c, int) { LabelButton(c, L"Bend"); }
+void PaintBypassFXOff(PaintCanvas *c, int) { LabelButton(c, L"Bypass FX"); }
+void PaintTutorialExit(PaintCanvas *c, int) { LabelButton(c, L"Exit tutorial"); }
+
+// Bypass engaged: the same button lit in the accent, with a glow around it
+// (the image is larger by that glow).
+void PaintBypassFXOn(PaintCanvas *c, int) {
+  int w = DesignWidth(c), h = DesignHeight(c);
+  uint32_t glow = PaintWithAlpha(PaintAccent(), 0x70);
+  BoxStyle soft = {{2, 2, 2, 2}, {0, 0, 0, 0}, {5, 5, 5, 5}, BoxStyleSoft, BoxPaintSolid, BoxPaintSolid};
+  PaintBox(c, 0, 0, w, h, &soft, &glow, &glow, nullptr, nullptr);
+  PaintGradientBox(c, 1, 1, w - 2, h - 3, 4, 1, PaintArgb(0xff3a2a31), PaintArgb(0xff2c2226), PaintAccent());
+  PaintRect(c, 4, 2, static_cast<float>(w - 8), 1, 0x20ffffff);
+  PaintLabel(c, L"Bypass FX", 4, 1, static_cast<float>(w - 8), static_cast<float>(h - 3), PaintAccentTint(0.55f),
+             TEXT_ALIGN_CENTRE, 1);
+}
+
+void ArrowButton(PaintCanvas *c, bool right) {
+  int w = DesignWidth(c), h = DesignHeight(c);
+  ButtonBody(c, w, h, PaintOpaque(PAL_WIDGET_BUTTON_BORDER));
+  float cx = w / 2.0f, cy = (h - 1) / 2.0f, d = right ? 1.0f : -1.0f;
+  const float chevron[3][2] = {{cx - 2.4f * d, cy - 5.0f}, {cx + 2.6f * d, cy}, {cx - 2.4f * d, cy + 5.0f}};
+  PaintPolyline(c, chevron, 3, 2.0f, PaintOpaque(PAL_WIDGET_BUTTON_ICON));
+}
+
+void PaintTutorialLeft(PaintCanvas *c, int) { ArrowButton(c, false); }
+void PaintTutorialRight(PaintCanvas *c, int) { ArrowButton(c, true); }
+
+void PaintHelpButton(PaintCanvas *c, int) {
+  float w = static_cast<float>(DesignWidth(c)), r = w / 2 - 1.0f;
+  PaintGlow(c, w / 2, w / 2 + 0.8f, r - 1, r + 1.2f, 0x60000000);
+  PaintShadedDisc(c, w / 2, w / 2, r, 0, -r * 0.6f, PaintOpaque(PAL_WIDGET_BUTTON_BACKGROUND_1),
+                  PaintOpaque(PAL_WIDGET_BUTTON_BACKGROUND_2));
+  PaintRing(c, w / 2, w / 2, r - 0.5f, 1.0f, PaintOpaque(PAL_WIDGET_BUTTON_BORDER));
+  PaintLabel(c, L"?", 0, 0, w, w, PaintOpaque(PAL_TXT_WIDGET_LABEL), TEXT_ALIGN_CENTRE, 2);
+}
+
+void PaintMTSESPBadge(PaintCanvas *c, int) {
+  int w = DesignWidth(c), h = DesignHeight(c);
+  PaintGradientBox(c, 0, 2, w, h - 4, 3, 1, PaintArgb(0xff2a2b2f), PaintArgb(0xff222326), PaintAccent());
+  static const wchar_t *const names[] = {L"MTS-ESP", L"MTS"};
+  PaintText(c, names, 2, 2, 2, static_cast<float>(w - 4), static_cast<float>(h - 4), PaintAccentTint(0.5f),
+            TEXT_ALIGN_CENTRE, 0);
+}
+
+// Checkboxes: a 13-unit square in the middle of the image.
+void CheckboxSquare(PaintCanvas *c, uint32_t fill, uint32_t border) {
+  PaintRoundRect(c, 3, 4, 13, 13, 3, border);
+  PaintRoundRect(c, 4, 5, 11, 11, 2, fill);
+}
+
+void CheckboxTick(PaintCanvas *c, uint32_t colour) {
+  const float tick[3][2] = {{6.0f, 10.6f}, {8.6f, 13.2f}, {13.0f, 7.8f}};
+  PaintPolyline(c, tick, 3, 1.8f, colour);
+}
+
+void PaintCheckboxOn(PaintCanvas *c, int) {
+  PaintRoundRect(c, 3, 4, 13, 13, 3, PaintAccent());
+  CheckboxTick(c, 0xffffffff);
+}
+
+void PaintCheckboxOff(PaintCanvas *c, int) { CheckboxSquare(c, PaintArgb(0xff1c1d20), PaintArgb(0xff55585e)); }
+
+void PaintCheckboxBypassed(PaintCanvas *c, int) {
+  CheckboxSquare(c, PaintArgb(0xff2e2f32), PaintArgb(0xff404246));
+  CheckboxTick(c, PaintArgb(0xff75767a));
+}
+
+void PaintCurveHandleEndpoint(PaintCanvas *c, int) {
+  PaintDisc(c, 6.5f, 6.5f, 5.0f, 0x90000000);
+  PaintDisc(c, 6.5f, 6.5f, 4.0f, 0xffefefef);
+}
+
+void PaintCurveHandleTension(PaintCanvas *c, int) {
+  PaintRing(c, 6.5f, 6.5f, 3.8f, 2.6f, 0x90000000);
+  PaintRing(c, 6.5f, 6.5f, 3.8f, 1.4f, 0xffefefef);
+}
+
+void PaintUnusedIndicator(PaintCanvas *c, int) { PaintDisc(c, 3, 3, 2.0f, PaintArgb(0xff45464a)); }
+
+void PaintUsedIndicator(PaintCanvas *c, int) {
+  PaintGlow(c, 6, 6, 2.5f, 6.0f, PaintWithAlpha(PaintAccent(), 0x90));
+  PaintDisc(c, 6, 6, 2.6f, PaintAccentTint(0.2f));
+}
+
+// Headings: capitals in the smallest class, light grey on nothing.
+void Heading(PaintCanvas *c, const wchar_t *text) {
+  PaintLabel(c, text, 0, 0, static_cast<float>(DesignWidth(c)), static_cast<float>(DesignHeight(c)),
+             PaintOpaque(PAL_TXT_MAIN_LABEL), TEXT_ALIGN_CENTRE, 0);
+}
+
+void PaintHeadingEnvelope1(PaintCanvas *c, int) { Heading(c, L"ENVELOPE 1"); }
+void PaintHeadingEnvelope2(PaintCanvas *c, int) { Heading(c, L"ENVELOPE 2"); }
+void PaintHeadingEnvelope3(PaintCanvas *c, int) { Heading(c, L"ENVELOPE 3"); }
+void PaintHeadingLFO1(PaintCanvas *c, int) { Heading(c, L"LFO 1"); }
+void PaintHeadingLFO2(PaintCanvas *c, int) { Heading(c, L"LFO 2"); }
+void PaintHeadingLFO3(PaintCanvas *c, int) { Heading(c, L"LFO 3"); }
+void PaintHeadingMath1(PaintCanvas *c, int) { Heading(c, L"MATH 1"); }
+void PaintHeadingMath2(PaintCanvas *c, int) { Heading(c, L"MATH 2"); }
+void PaintHeadingMatrix(PaintCanvas *c, int) { Heading(c, L"MATRIX"); }
+
+// Modulator tabs: the not-focused look leans to one side (its rounded
+// corners and stripe), so its flipped form is the exact mirror image.
+void PaintModulatorButtonFocused(PaintCanvas *c, int) {
+  int w = DesignWidth(c), h = DesignHeight(c);
+  PaintRoundRect(c, 1, 2, static_cast<float>(w - 2), static_cast<float>(h - 2), 6, 0x50000000);
+  PaintGradientBox(c, 1, 1, w - 2, h - 3, 6, 1, PaintArgb(0xff303137), PaintArgb(0xff232428), PaintAccent());
+  PaintRect(c, 5, 2, static_cast<float>(w - 10), 1, 0x1cffffff);
+  PaintRoundRect(c, 1, 1, 3, static_cast<float>(h - 3), 1.5f, PaintAccent());
+}
+
+void ModulatorNotFocused(PaintCanvas *c) {
+  int w = DesignWidth(c), h = DesignHeight(c);
+  BoxStyle style = {{1, 1, 1, 1}, {0, 0, 0, 0}, {6, 2, 2, 6}, 0, BoxPaintGradient, BoxPaintSolid};
+  BoxGradient gradient = {1.0f, 0.0f, 0.0f, 2, 0};
+  BoxGradientStop stops[2] = {{PaintArgb(0xff2a2b2f), 0}, {PaintArgb(0xff1f2023), 100}};
+  uint32_t border = PaintArgb(0xff2f3034);
+  PaintRoundRect(c, 1, 2, static_cast<float>(w - 2), static_cast<float>(h - 2), 4, 0x40000000);
+  PaintBox(c, 1, 1, w - 2, h - 3, &style, &gradient, &border, stops, nullptr);
+  PaintRoundRect(c, 2, 6, 2, static_cast<float>(h - 15), 1, PaintArgb(0xff45464b));
+}
+
+void PaintModulatorButtonNotFocused(PaintCanvas *c, int) { ModulatorNotFocused(c); }
+
+void PaintModulatorButtonNotFocusedFlipped(PaintCanvas *c, int) {
+  ModulatorNotFocused(c);
+  DrawSurface *s = &c->surface;
+  for (int y = 0; y < s->height; y++) {
+    uint32_t *row = s->pixels + static_cast<long>(y) * s->width;
+    for (int a = 0, b = s->width - 1; a < b; a++, b--) {
+      uint32_t t = row[a];
+      row[a] = row[b];
+      row[b] = t;
+    }
+  }
+}
+
+// Overlays over a column of three tabs: the column dimmed but for tab n,
+// which is framed.
+void ModulatorsOverlay(PaintCanvas *c, int slot) {
+  int w = DesignWidth(c);
+  const int tab = 46;
+  for (int i = 0; i < 3; i++) {
+    float y = static_cast<float>(i * tab);
+    if (i == slot) {
+      BoxStyle frame = {{2, 2, 2, 2}, {0, 0, 0, 0}, {6, 6, 6, 6}, 0, BoxPaintSolid, BoxPaintSolid};
+      uint32_t fill = 0x10ffffff, border = PaintWithAlpha(PaintAccent(), 0xc0);
+      PaintBox(c, 1, i * tab + 1, w - 2, tab - 3, &frame, &fill, &border, nullptr, nullptr);
+    } else {
+      PaintRoundRect(c, 1, y + 1, static_cast<float>(w - 2), tab - 3, 6, PaintColour(PAL_POPUP_MEDIUM_BACKGROUND));
+    }
+  }
+}
+
+void PaintModulatorsOverlay1(PaintCanvas *c, int) { ModulatorsOverlay(c, 0); }
+void PaintModulatorsOverlay2(PaintCanvas *c, int) { ModulatorsOverlay(c, 1); }
+void PaintModulatorsOverlay3(PaintCanvas *c, int) { ModulatorsOverlay(c, 2); }
+
+// Modulator backgrounds: a curve area with a faint grid on the left and a
+// control section on the right, set into the panel.
+void CurveArea(PaintCanvas *c, int x, int y, int w, int h, int columns, int rows) {
+  PaintGradientBox(c, x, y, w, h, 4, 1, PaintArgb(0xff111214), PaintArgb(0xff0d0e10), PanelEdge);
+  uint32_t grid = PaintColour(PAL_CURVE_GRID);
+  for (int i = 1; i < columns; i++) {
+    float gx = static_cast<float>(x) + static_cast<float>(w) * static_cast<float>(i) / static_cast<float>(columns);
+    PaintRect(c, gx, static_cast<float>(y + 2), 1, static_cast<float>(h - 4), grid);
+  }
+  for (int i = 1; i < rows; i++) {
+    float gy = static_cast<float>(y) + static_cast<float>(h) * static_cast<float>(i) / static_cast<float>(rows);
+    PaintRect(c, static_cast<float>(x + 2), gy, static_cast<float>(w - 4), 1, grid);
+  }
+}
+
+void ModulatorPanel(PaintCanvas *c) {
+  int w = DesignWidth(c), h = DesignHeight(c);
+  PaintRect(c, 0, 0, static_cast<float>(w), static_cast<float>(h), PanelBase);
+  PaintGradientBox(c, 0, 0, w, h, 6, 1, PanelFace, PanelFaceLow, PanelEdge);
+}
+
+void ModulatorBackground(PaintCanvas *c, int curveWidth) {
+  int w = DesignWidth(c), h = DesignHeight(c);
+  ModulatorPanel(c);
+  CurveArea(c, 8, 22, curveWidth, h - 30, 8, 4);
+  // The control section: a separator and a slightly raised face.
+  PaintRect(c, static_cast<float>(curveWidth + 16), 8, 1, static_cast<float>(h - 16), PaintArgb(0xff2a2b2f));
+  PaintGradientBox(c, curveWidth + 24, 22, w - curveWidth - 32, h - 30, 4, 0, PaintArgb(0xff212226),
+                   PaintArgb(0xff1d1e21), 0);
+}
+
+void PaintBackgroundEnvelopeModulator(PaintCanvas *c, int) { ModulatorBackground(c, 420); }
+void PaintBackgroundLFOModulator(PaintCanvas *c, int) { ModulatorBackground(c, 340); }
+void PaintBackgroundMathModulator(PaintCanvas *c, int) { ModulatorBackground(c, 420); }
+
+// The matrix: rows of slots with column separators.
+void PaintBackgroundMatrix(PaintCanvas *c, int) {
+  int w = DesignWidth(c), h = DesignHeight(c);
+  ModulatorPanel(c);
+  const int top = 22, rows = 6, rowHeight = (h - top - 8) / rows;
+  const int columns[] = {200, 400, 560};
+  PaintGradientBox(c, 8, top, w - 16, rowHeight * rows, 4, 1, PaintArgb(0xff151618), PaintArgb(0xff131416), PanelEdge);
+  for (int r = 1; r < rows; r++)
+    PaintRect(c, 9, static_cast<float>(top + r * rowHeight), static_cast<float>(w - 18), 1, PaintArgb(0xff25262a));
+  for (int r = 0; r < rows; r += 2)
+    PaintRect(c, 9, static_cast<float>(top + r * rowHeight + 1), static_cast<float>(w - 18), rowHeight - 1, 0x06ffffff);
+  for (int x : columns)
+    PaintRect(c, static_cast<float>(x), static_cast<float>(top + 1), 1, static_cast<float>(rowHeight * rows - 2),
+              PaintArgb(0xff25262a));
+}
+
+// Effect units: a panel carrying the effect's name at the top left.
+void EffectUnit(PaintCanvas *c, const wchar_t *name) {
+  int w = DesignWidth(c), h = DesignHeight(c);
+  PaintRect(c, 0, 0, static_cast<float>(w), static_cast<float>(h), PanelBase);
+  PaintGradientBox(c, 0, 0, w, h, 5, 1, PanelFace, PanelFaceLow, PanelEdge);
+  PaintRoundRect(c, 6, 5.5f, 2, 9, 1, PaintAccent());
+  PaintLabel(c, name, 11, 3, 200, 14, PaintOpaque(PAL_TXT_MAIN_LABEL), TEXT_ALIGN_LEFT, 1);
+  PaintRect(c, 6, 18, static_cast<float>(w - 12), 1, PaintArgb(0xff2a2b2f));
+}
+
+void PaintEffectBitcrusher(PaintCanvas *c, int) { EffectUnit(c, L"Bitcrusher"); }
+void PaintEffectDelayLine(PaintCanvas *c, int) { EffectUnit(c, L"Delay line"); }
+void PaintEffectFiveBandEQ(PaintCanvas *c, int) { EffectUnit(c, L"Five-band EQ"); }
+void PaintEffectFlanger(PaintCanvas *c, int) { EffectUnit(c, L"Flanger"); }
+void PaintEffectPatternDelay(PaintCanvas *c, int) { EffectUnit(c, L"Pattern delay"); }
+void PaintEffectTrancegate(PaintCanvas *c, int) { EffectUnit(c, L"Trancegate"); }
+
+}  // namespace
+
+const PaintEntry PaintPanelEntries[] = {
+    {L"AddButton", PaintAddButton, 0},
+    {L"DeleteButton", PaintDeleteButton, 0},
+    {L"MoveButton", PaintMoveButton, 0},
+    {L"MoveHereButton", PaintMoveHereButton, 0},
+    {L"SettingsButton", PaintSettingsButton, 0},
+    {L"GridButton", PaintGridButton, 0},
+    {L"StateButton", PaintStateButton, 0},
+    {L"PitchBendButton", PaintPitchBendButton, 0},
+    {L"BypassFXOff", PaintBypassFXOff, 0},
+    {L"BypassFXOn", PaintBypassFXOn, 0},
+    {L"TutorialExit", PaintTutorialExit, 0},
+    {L"TutorialLeft", PaintTutorialLeft, 0},
+    {L"TutorialRight", PaintTutorialRight, 0},
+    {L"HelpButton", PaintHelpButton, 0},
+    {L"MTSESPBadge", PaintMTSESPBadge, 0},
+    {L"CheckboxOn", PaintCheckboxOn, PAINT_PALETTE},
+    {L"CheckboxOff", PaintCheckboxOff, PAINT_PALETTE},
+    {L"CheckboxBypassed", PaintCheckboxBypassed, PAINT_PALETTE},
+    {L"CurveHandleEndpoint", PaintCurveHandleEndpoint, PAINT_PALETTE},
+    {L"CurveHandleTension", PaintCurveHandleTension, PAINT_PALETTE},
+    {L"UnusedIndicator", PaintUnusedIndicator, PAINT_PALETTE},
+    {L"UsedIndicator", PaintUsedIndicator, PAINT_PALETTE},
+    {L"HeadingEnvelope1", PaintHeadingEnvelope1, 0},
+    {L"HeadingEnvelope2", PaintHeadingEnvelope2, 0},
+    {L"HeadingEnvelope3", PaintHeadingEnvelope3, 0},
+    {L"HeadingLFO1", PaintHeadingLFO1, 0},
+    {L"HeadingLFO2", PaintHeadingLFO2, 0},
+    {L"HeadingLFO3", PaintHeadingLFO3, 0},
+    {L"HeadingMath1", PaintHeadingMath1, 0},
+    {L"HeadingMath2", PaintHeadingMath2, 0},
+    {L"HeadingMatrix", PaintHeadingMatrix, 0},
+    {L"ModulatorButtonFocused", PaintModulatorButtonFocused, 0},
+    {L"ModulatorButtonNotFocused", PaintModulatorButtonNotFocused, 0},
+    {L"ModulatorButtonNotFocusedFlipped", PaintModulatorButtonNotFocusedFlipped, 0},
+    {L"ModulatorsOverlay1", PaintModulatorsOverlay1, 0},
+    {L"ModulatorsOverlay2", PaintModulatorsOverlay2, 0},
+    {L"ModulatorsOverlay3", PaintModulatorsOverlay3, 0},
+    {L"BackgroundEnvelopeModulator", PaintBackgroundEnvelopeModulator, PAINT_OPAQUE},
+    {L"BackgroundLFOModulator", PaintBackgroundLFOModulator, PAINT_OPAQUE},
+    {L"BackgroundMathModulator", PaintBackgroundMathModulator, PAINT_OPAQUE},
+    {L"BackgroundMatrix", PaintBackgroundMatrix, PAINT_OPAQUE},
+    {L"EffectUnitBackgroundBitcrusher", PaintEffectBitcrusher, PAINT_OPAQUE},
+    {L"EffectUnitBackgroundDelayLine", PaintEffectDelayLine, PAINT_OPAQUE},
+    {L"EffectUnitBackgroundFiveBandEQ", PaintEffectFiveBandEQ, PAINT_OPAQUE},
+    {L"EffectUnitBackgroundFlanger", PaintEffectFlanger, PAINT_OPAQUE},
+    {L"EffectUnitBackgroundPatternDelay", PaintEffectPatternDelay, PAINT_OPAQUE},
+    {L"EffectUnitBackgroundTrancegate", PaintEffectTrancegate, PAINT_OPAQUE},
+    {nullptr, nullptr, 0},
+};
