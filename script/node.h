@@ -1,0 +1,30 @@
+// The syntax-tree node of the script compiler: the parser makes it, the scope,
+// type and code-generation passes fill in the rest.
+#pragma once
+#include <stdint.h>
+
+#include "script/tokenizer.h"
+
+struct ScriptScope;
+
+// Nodes come zero-filled from the compiler arena and are never freed one by
+// one. A node's name, where it has one, is its token's text; children form a
+// list through child, then sibling of sibling.
+struct ScriptNode {
+  uint8_t kind;            // a keyword's token kind or a NODE_ kind
+  uint8_t identifierMark;  // name use with no earlier local declaration in sight
+  uint8_t external;        // function declared with #extcall
+  uint8_t option;          // global declared with #option
+  uint8_t resolving;       // type-name resolution in progress
+  uint8_t inherits;        // inttype or handletype with a parent type
+  uint8_t operation;       // opcode the type checker chose for a ':' operation
+  int32_t index;           // slot of an inline-imported name (-1: none); also the generator's
+  ScriptToken token;       // the token the node was made from; its line is the node's line
+  ScriptNode *child;
+  ScriptNode *sibling;
+  ScriptNode *parent;
+  ScriptScope *scope;
+  ScriptNode *type;
+  ScriptNode *expectedType;
+  ScriptModule *module;  // imported module of an import or inline-imported name
+};
