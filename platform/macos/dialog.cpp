@@ -73,7 +73,7 @@ void PromptSheetDone(bool accepted, const char *text, void *user) {
 bool WorkerQuestionCancelled(void *user) {
   MyPlugin *instance = static_cast<MyPlugin *>(user);
   return std::atomic_ref<uint8_t>(instance->bankCancel).load(std::memory_order_acquire) != 0 ||
-         std::atomic_ref<uint8_t>(instance->editor.visible).load(std::memory_order_acquire) == 0 ||
+         std::atomic_ref<uint8_t>(instance->editor.editorOpen).load(std::memory_order_acquire) == 0 ||
          std::atomic_ref<PlatformEditorWindow *>(instance->platformWindow).load(std::memory_order_acquire) ==
              nullptr;
 }

@@ -4,7 +4,7 @@
 #include "engine/instance.h"
 
 ToolkitWindow *PlatformEditorSheetWindow(MyPlugin *instance) {
-  if (!instance || !instance->editor.visible || !instance->platformWindow) return nullptr;
+  if (!instance || !instance->editor.editorOpen || !instance->platformWindow) return nullptr;
   // The view code replaces this with the window of the record's view.
   return reinterpret_cast<ToolkitWindow *>(instance->platformWindow);
 }

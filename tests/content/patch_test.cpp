@@ -320,7 +320,7 @@ TEST_F(PatchTest, InitPatchSetting) {
 TEST_F(PatchTest, SavePatchPanelWritesTheChosenFileAndRenames) {
   static char fakeView;
   ToolkitHeadlessSetMainThread();
-  instance->editor.visible = 1;
+  instance->editor.editorOpen = 1;
   instance->platformWindow = reinterpret_cast<PlatformEditorWindow *>(&fakeView);
   mkdir(Path("Library").c_str(), 0775);
   mkdir(Path("Library/Preferences").c_str(), 0775);
@@ -349,6 +349,6 @@ TEST_F(PatchTest, SavePatchPanelWritesTheChosenFileAndRenames) {
   EXPECT_EQ(ToolkitHeadlessDialogAt(1)->message, "The selected file could not be accessed. The patch was not saved.");
   EXPECT_NE(ToolkitHeadlessDialogAt(1)->window, nullptr);  // a sheet on the editor
   ToolkitMainThreadPump();
-  instance->editor.visible = 0;
+  instance->editor.editorOpen = 0;
   instance->platformWindow = nullptr;
 }

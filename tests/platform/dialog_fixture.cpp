@@ -26,7 +26,7 @@ void DialogTest::SetUp() {
   instance = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
   ASSERT_NE(instance, nullptr);
   InstanceInitialise(instance);
-  instance->editor.visible = 1;
+  instance->editor.editorOpen = 1;
   instance->platformWindow = reinterpret_cast<PlatformEditorWindow *>(&FakeViewRecord);
   afterDialogCount = 0;
   afterDialogInstance = nullptr;

@@ -16,7 +16,7 @@ class DialogTest : public TempHome {
   void TearDown() override;
 
   // Closes the editor the way the view's teardown would.
-  void EditorClose() { instance->editor.visible = 0; }
+  void EditorClose() { instance->editor.editorOpen = 0; }
   ToolkitWindow *SheetWindow() const { return PlatformEditorSheetWindow(instance); }
   // The dialog shown index-th, or a record of kind alert with message "<none>".
   static ToolkitHeadlessDialog Dialog(uint64_t index);

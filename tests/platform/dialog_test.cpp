@@ -84,7 +84,7 @@ TEST_F(DialogTest, ErrorFallsBackToModalWhenTheEditorIsNotOpen) {
     SCOPED_TRACE(c.name);
     ToolkitHeadlessReset();
     ToolkitHeadlessSetMainThread();
-    instance->editor.visible = c.visible;
+    instance->editor.editorOpen = c.visible;
     instance->platformWindow = c.hasView ? view : nullptr;
     ToolkitHeadlessExpectAlert(0);
     DialogShowError(instance, "x");

@@ -1,0 +1,55 @@
+// The parameter setter of the editor and the base handler of button-like
+// elements; dials, sliders and the xy pad build on them.
+#include "editor/parameter_controls.h"
+
+#include <pthread.h>
+
+#include "engine/instance.h"
+#include "engine/parameter_table.h"
+#include "ui/editor_state.h"
+#include "ui/palette.h"
+#include "ui/surface.h"
+
+void EditorSetParameter(void *, MyPlugin *instance, int32_t index, float value) {
+  if (static_cast<uint32_t>(index) >= PARAMETER_COUNT) return;
+  if (ParameterIsContinuousKind(ParameterTable[index].kind)) value = !(value >= 0) ? 0 : value > 1 ? 1 : value;
+  pthread_mutex_lock(&ParameterMutex);
+  instance->currentPatch.program.data[index] = value;
+  instance->parameters[index] = value;
+  pthread_mutex_unlock(&ParameterMutex);
+}
+
+int ElementBaseHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
+                       void *data) {
+  switch (message) {
+    case MSG_PAINT: {
+      element->handler(instance, editor, owner, element, MSG_PAINT_CONTENT, nullptr);
+      if (editor->captureElement != element || !editor->pressState) return 0;
+      UIHighlight highlight = {0, 0, element->w, element->h, Palette[PAL_BUTTON_PRESSED_OVERLAY], 0};
+      element->handler(instance, editor, owner, element, MSG_GET_HIGHLIGHT, &highlight);
+      DrawFillRoundedRectScaled(&editor->surface, element->x + highlight.dx, element->y + highlight.dy, highlight.w,
+                                highlight.h, highlight.colour, highlight.radius);
+      return 0;
+    }
+    case MSG_LEFT_DOWN:
+      if (element->disabled) return 0;
+      editor->captureElement = element;
+      editor->pressState = 1;
+      return 0;
+    case MSG_RESET:
+      if (element->disabled || static_cast<uint32_t>(element->param) >= PARAMETER_COUNT) return 0;
+      EditorSetParameter(nullptr, instance, element->param, ParameterTable[element->param].defaultValue);
+      return 0;
+    case MSG_DRAG: {
+      const UIMouseEvent *event = static_cast<const UIMouseEvent *>(data);
+      editor->pressState = event->x >= element->x && event->x < element->x + element->w && event->y >= element->y &&
+                           event->y < element->y + element->h;
+      return 0;
+    }
+    case MSG_RELEASE:
+      if (editor->pressState) element->handler(instance, editor, owner, element, MSG_ACTIVATE, data);
+      return 0;
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,81 @@
+// Immediate-mode menu items: the building pass appends records, the answering
+// pass counts down to the chosen one, both counting a run of separators once.
+#include "ui/menu.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "base/widestring.h"
+#include "ui/editor_state.h"
+
+bool MenuItemListAppend(MenuItemList *list, const MenuItemRecord *record) {
+  if (list->count == list->capacity) {
+    uint64_t capacity = list->capacity * 2 > list->count + 1 ? list->capacity * 2 : list->count + 1;
+    MenuItemRecord *items = static_cast<MenuItemRecord *>(realloc(list->items, capacity * sizeof(MenuItemRecord)));
+    if (!items) return false;
+    list->items = items;
+    list->capacity = capacity;
+  }
+  list->items[list->count++] = *record;
+  return true;
+}
+
+void MenuItemListDropTrailingSeparator(MenuItemList *list) {
+  if (list->count > 0 && list->items[list->count - 1].separator) list->count--;
+}
+
+void MenuItemRecordsFreeTexts(MenuItemRecord *records, uint64_t count) {
+  for (uint64_t i = 0; i < count; i++) {
+    free(records[i].text);
+    records[i].text = nullptr;
+  }
+}
+
+void MenuItemListFree(MenuItemList *list) {
+  free(list->items);
+  *list = MenuItemList{};
+}
+
+wchar_t *MenuTextWithoutAccelerators(const wchar_t *text) {
+  if (!text) text = L"";
+  uint64_t length = WideStringLength(text);
+  wchar_t *copy = static_cast<wchar_t *>(malloc((length + 1) * sizeof(wchar_t)));
+  if (!copy) return nullptr;
+  uint64_t n = 0;
+  for (uint64_t i = 0; i < length; i++)
+    if (text[i] != L'&') copy[n++] = text[i];
+  copy[n] = 0;
+  return copy;
+}
+
+bool MenuItemAdd(MenuContext *context, const wchar_t *text, int32_t flags) {
+  MenuItemList *list = static_cast<MenuItemList *>(context->user);
+  EditorState *editor = context->editor;
+  if (list) {
+    MenuItemRecord record = {};
+    if (flags == MENU_ITEM_SEPARATOR) {
+      if (list->count > 0 && list->items[list->count - 1].separator) return false;
+      record.separator = 1;
+      MenuItemListAppend(list, &record);
+      return false;
+    }
+    record.text = MenuTextWithoutAccelerators(text);
+    record.disabled = (flags & MENU_ITEM_DISABLED) != 0;
+    record.checked = (flags & MENU_ITEM_CHECKED) != 0;
+    // An item that cannot be listed would shift every later index, so a
+    // record without text stands in for it.
+    if (!MenuItemListAppend(list, &record)) free(record.text);
+    return false;
+  }
+  if (flags == MENU_ITEM_SEPARATOR) {
+    if (!editor->separatorSeen) {
+      editor->separatorSeen = 1;
+      context->chosen--;
+    }
+    return false;
+  }
+  editor->separatorSeen = 0;
+  bool chosen = context->chosen == 0;
+  context->chosen--;
+  return chosen && !(flags & MENU_ITEM_DISABLED);
+}
