@@ -1,0 +1,45 @@
+// The window core's element functions: visibility, hit testing, hover, the
+// cluster layout of the effect slots, and the open panel's elements.
+#pragma once
+#include <stdint.h>
+
+#include "ui/element.h"
+
+struct EditorState;
+struct MyPlugin;
+
+// Set on a clustered element while no placement shows its cluster; the
+// visibility test honours it on every page.
+constexpr uint16_t ELEMENT_CLUSTER_HIDDEN = 0x8000;
+
+// The effect-slot parameters whose values place the effect units' clusters,
+// and the horizontal offset of each slot.
+constexpr int EDITOR_EFFECT_SLOTS = 3;
+
+struct UIPoint {
+  int32_t x, y;  // design units
+};
+
+// (page -1 or the page filter) and (no condition or the live value of matchP
+// equals matchI exactly) and no tab bit outside the editor's tab mask.
+bool ElementVisible(const float *live, const EditorState *editor, const UIElement *element);
+// Visible, not ELEMENT_NO_HIT, and x ≤ px < x + w and y ≤ py < y + h.
+bool ElementHitTest(const UIElement *element, UIPoint point, const EditorState *editor, const float *live);
+// The first element in array order that passes the hit test, or -1.
+int32_t ElementArrayHitTest(const UIElementArray *array, UIPoint point, const EditorState *editor, const float *live);
+// Tutorial elements while a step is shown (the first hit wins); else only the
+// panel's while one is open (modal); else the main elements. *found is the
+// array of the hit, null for none.
+int32_t EditorHitTest(UIPoint point, EditorState *editor, MyPlugin *instance, UIElementArray **found);
+// Unless a panel is open: the hovered index becomes the main element under the
+// pixel point, or -1.
+void EditorHoverUpdate(int32_t x, int32_t y, EditorState *editor, MyPlugin *instance);
+// Recomputes the effect-slot placements; when any changed, restores the
+// template positions and places or hides every clustered main element.
+bool EditorLayoutClusters(MyPlugin *instance, EditorState *editor);
+// Empties the panel elements and frees what they own; with a panel open,
+// copies its template in and runs its init callback.
+void EditorPanelRebuild(EditorState *editor);
+void EditorPanelOffsetElements(EditorState *editor, int32_t dx, int32_t dy);
+// MSG_PAINT (flag 0) to every element of the array in order, without a visibility test.
+void EditorPaintElementList(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElementArray *array);
