@@ -45,7 +45,7 @@ void GeneratorSetupMake(GeneratorSetup *g, const float *p, int n, float octaves,
 }
 
 // One sample of a generator; advances its phase.
-inline float GeneratorSample(const GeneratorSetup *g, float *phase) {
+__attribute__((always_inline)) inline float GeneratorSample(const GeneratorSetup *g, float *phase) {
   float x = *phase * g->syncFactor;
   x = x + g->distortion3 * (SynthCurveTableLookup(&g->tables[2], x) - x);
   x = x + g->distortion2 * (SynthCurveTableLookup(&g->tables[1], x) - x);
@@ -68,10 +68,12 @@ struct FilterSetup {
 };
 
 // The ladder filter on one channel; s points at s1 of that channel, stride 2.
+// The mode is a template argument so that the per-sample loop carries no switch.
+template <int Mode>
 inline float FilterSample(const FilterSetup *f, float x, float *s) {
   float &s1 = s[0], &s2 = s[2], &s3 = s[4], &s4 = s[6];
   float G = f->G, b = f->beta, k = f->k;
-  switch (f->mode) {
+  switch (Mode) {
     case 1: {
       float S = s1 * G * G * G + s2 * G * G + s3 * G + s4;
       float u = (x - k * b * S) / (1 + k * G * G * G * G);
@@ -95,7 +97,7 @@ inline float FilterSample(const FilterSetup *f, float x, float *s) {
       float y1 = Stage(u, &s1, G), y2 = Stage(y1, &s2, G), y3 = Stage(y1 - y2, &s3, G);
       s4 = s4 + 2 * G * (y3 - s4);
       float band = f->bandGain * (S + b * G * u);
-      return f->mode == 3 ? band : x - band;
+      return Mode == 3 ? band : x - band;
     }
     default:
       return 0;
@@ -108,6 +110,57 @@ inline float Drive(float filtered, float driveGain) {
   float e = FastExp2Guarded(y);
   float t = (e - 1) / (e + 1);
   return FastSine(1.3f * t) + t;
+}
+
+// The per-sample work of one piece, for one filter mode.
+struct VoiceSampleLoop {
+  const GeneratorSetup *generators;
+  const FilterSetup *filter;
+  const SynthPiece *piece;
+  float ampStart, ampEnd;
+  float driveGain, outputGain;
+};
+
+// The voice's running state is worked on in locals and stored back at the
+// end: the bus writes could otherwise alias it and force a reload per sample.
+template <int Mode>
+void VoiceSamples(SynthVoice *voice, const VoiceSampleLoop *loop, uint32_t n) {
+  float phases[2] = {voice->phase1, voice->phase2};
+  float filterState[8];
+  for (int j = 0; j < 8; j++) filterState[j] = voice->filterState[j];
+  float dcState[2] = {voice->dcState[0], voice->dcState[1]};
+  const float dcCoefficient = voice->dcCoefficient;
+  float glideProgress = voice->glideProgress;
+  const FilterSetup filter = *loop->filter;
+  const GeneratorSetup generators[2] = {loop->generators[0], loop->generators[1]};
+  float *bus[2] = {loop->piece->left, loop->piece->right};
+  for (uint32_t i = 0; i < n; i++) {
+    float L = 0, R = 0;
+    for (int k = 0; k < 2; k++) {
+      const GeneratorSetup *gen = &generators[k];
+      if (!gen->enabled) continue;
+      float s = GeneratorSample(gen, &phases[k]);
+      L += gen->volume * gen->leftGain * s;
+      R += gen->volume * gen->rightGain * s;
+    }
+    float amp = loop->ampStart + (loop->ampEnd - loop->ampStart) * static_cast<float>(i) / static_cast<float>(n);
+    float in[2] = {L, R};
+    for (int ch = 0; ch < 2; ch++) {
+      float filtered = FilterSample<Mode>(&filter, in[ch], &filterState[ch]);
+      float out = loop->outputGain * amp * Drive(filtered, loop->driveGain);
+      float v = (out - dcState[ch]) * dcCoefficient;
+      float y = v + dcState[ch];
+      dcState[ch] = y + v;
+      bus[ch][i] += out - y;
+    }
+    glideProgress += 1;
+  }
+  voice->phase1 = phases[0];
+  voice->phase2 = phases[1];
+  for (int j = 0; j < 8; j++) voice->filterState[j] = filterState[j];
+  voice->dcState[0] = dcState[0];
+  voice->dcState[1] = dcState[1];
+  voice->glideProgress = glideProgress;
 }
 
 // The per-note sources a voice's modulators see.
@@ -209,28 +262,13 @@ void SynthVoiceRender(MyPlugin *instance, SynthRenderState *state, SynthVoice *v
   float driveGain = 20 * drive * drive + 1;
   float outputGain = 1.7f * (1 - drive) * (1 - drive) * (1 - drive) + 0.3f;
 
-  for (uint32_t i = 0; i < n; i++) {
-    float L = 0, R = 0;
-    float *phases[2] = {&voice->phase1, &voice->phase2};
-    for (int k = 0; k < 2; k++) {
-      const GeneratorSetup *gen = &generators[k];
-      if (!gen->enabled) continue;
-      float s = GeneratorSample(gen, phases[k]);
-      L += gen->volume * gen->leftGain * s;
-      R += gen->volume * gen->rightGain * s;
-    }
-    float amp = ampStart + (ampEnd - ampStart) * static_cast<float>(i) / static_cast<float>(n);
-    float in[2] = {L, R};
-    float *bus[2] = {piece->left, piece->right};
-    for (int ch = 0; ch < 2; ch++) {
-      float filtered = FilterSample(&filter, in[ch], &voice->filterState[ch]);
-      float out = outputGain * amp * Drive(filtered, driveGain);
-      float v = (out - voice->dcState[ch]) * voice->dcCoefficient;
-      float y = v + voice->dcState[ch];
-      voice->dcState[ch] = y + v;
-      bus[ch][i] += out - y;
-    }
-    voice->glideProgress += 1;
+  VoiceSampleLoop loop = {generators, &filter, piece, ampStart, ampEnd, driveGain, outputGain};
+  switch (filter.mode) {
+    case 1: VoiceSamples<1>(voice, &loop, n); break;
+    case 2: VoiceSamples<2>(voice, &loop, n); break;
+    case 3: VoiceSamples<3>(voice, &loop, n); break;
+    case 4: VoiceSamples<4>(voice, &loop, n); break;
+    default: VoiceSamples<0>(voice, &loop, n); break;
   }
 
   if (piece->completesBlock) SynthModulatorsLoad(&voice->modulators, p);
