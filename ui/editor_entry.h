@@ -2,6 +2,7 @@
 // buffer, element bounds for pop-up menus, the patch name and the timer interval.
 #pragma once
 #include <stdint.h>
+#include <wchar.h>
 
 struct MyPlugin;
 struct PlatformEditorWindow;
@@ -25,5 +26,21 @@ void EditorSetFramebuffer(MyPlugin *instance, uint32_t *pixels, int32_t width, i
 void EditorElementBounds(MyPlugin *instance, const UIElement *element, int32_t *x, int32_t *y, int32_t *w, int32_t *h);
 // The current patch's name (the save panel's default file name).
 const char *EditorCurrentPatchName(MyPlugin *instance);
+// Pointer input in platform pixels (y up from the bottom edge).
+void EditorMouseMove(MyPlugin *instance, int32_t x, int32_t y, int32_t dx, int32_t dy, bool control, bool shift);
+// True while a hidden-pointer drag is in progress.
+bool EditorMouseButton(MyPlugin *instance, int32_t x, int32_t y, int32_t button, bool pressed, bool shift,
+                       bool option);
+void EditorMouseWheel(MyPlugin *instance, int32_t delta);
+// (-1, -1): a file drag entered; (-1, -2): it left or ended; else whether the
+// element under the point would take the file.
+bool EditorDragOver(MyPlugin *instance, int32_t x, int32_t y);
+void EditorDrop(MyPlugin *instance, int32_t x, int32_t y, const wchar_t *path);
+// A full paint when the editor is dirty, then clean.
+void EditorPaintIfDirty(MyPlugin *instance);
+// Copies pending host values into the live values; whether any were pending.
+bool EditorSyncHostParameters(MyPlugin *instance);
+// Paints while sound plays or host values arrived; true when it painted.
+bool EditorTimerTick(MyPlugin *instance);
 // UIRefresh in seconds.
 double EditorTimerInterval(void);

@@ -43,3 +43,14 @@ void EditorPanelRebuild(EditorState *editor);
 void EditorPanelOffsetElements(EditorState *editor, int32_t dx, int32_t dy);
 // MSG_PAINT (flag 0) to every element of the array in order, without a visibility test.
 void EditorPaintElementList(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElementArray *array);
+
+// Routes a left press (MSG_LEFT_DOWN), right press (MSG_RIGHT_DOWN), right
+// release (MSG_RIGHT_UP) or hover (MSG_HOVER) with the event in top-down
+// pixels, converted to design units in place; returns the event's result.
+int32_t EditorMouseRoute(MyPlugin *instance, EditorState *editor, MyPlugin *owner, int32_t kind, UIMouseEvent *event);
+// The end of every move and button: MSG_HOVER to the capture element or the
+// element under the pointer, its answer as the cursor, and a repaint.
+void EditorHoverStep(MyPlugin *instance);
+// A full paint, or a partial one (only what changes while sound plays) when
+// nothing asks for more. Draws into the editor's surface.
+void EditorPaint(MyPlugin *instance, EditorState *editor, MyPlugin *owner, bool partial);

@@ -84,3 +84,16 @@ bool ToolkitRunOnMainThreadAndWait(ToolkitMainThreadFunction function, void *use
 // how many it ran; does nothing on a thread other than the main thread.
 uint64_t ToolkitMainThreadPump();
 bool ToolkitIsMainThread();
+
+// Pointer shapes a view can show.
+enum ToolkitCursor : uint8_t {
+  TOOLKIT_CURSOR_ARROW,
+  TOOLKIT_CURSOR_CROSSHAIR,
+  TOOLKIT_CURSOR_POINTING_HAND,
+};
+
+// Shows the cursor over the window's view (null: the application's current view).
+void ToolkitCursorSet(ToolkitWindow *window, ToolkitCursor cursor);
+// Moves the pointer by (dx, dy) pixels where the windowing system allows it;
+// otherwise does nothing.
+void ToolkitPointerMoveRelative(ToolkitWindow *window, int dx, int dy);

@@ -231,4 +231,5 @@ void ToolkitHeadlessReset() {
     unexpectedCount = 0;
   }
   HeadlessQueueReset();
+  HeadlessPointerReset();
 }

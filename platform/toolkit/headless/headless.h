@@ -53,7 +53,17 @@ uint64_t ToolkitHeadlessPendingCount();
 // pumps becomes the main thread.
 void ToolkitHeadlessSetMainThread();
 
-// Forgets records, script, counters, pending sheet answers (their completions
+// Forgets records (dialogs and pointer requests), script, counters, pending sheet answers (their completions
 // are never called) and the main thread. Functions handed over by waiting
 // threads stay queued, so no waiting thread is lost.
 void ToolkitHeadlessReset();
+
+// Pointer requests as they were made, oldest first (cleared by the reset).
+struct ToolkitHeadlessPointerEvent {
+  bool isCursor;  // a cursor change, else a relative move
+  ToolkitWindow *window;
+  ToolkitCursor cursor;
+  int dx, dy;
+};
+uint64_t ToolkitHeadlessPointerEventCount();
+const ToolkitHeadlessPointerEvent *ToolkitHeadlessPointerEventAt(uint64_t index);

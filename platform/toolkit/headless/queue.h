@@ -14,3 +14,6 @@ uint64_t HeadlessQueuePendingCount();
 // Discards the sheet answers (not the functions of waiting threads) and
 // forgets the main thread.
 void HeadlessQueueReset();
+
+// Forgets the recorded cursor and pointer requests.
+void HeadlessPointerReset();

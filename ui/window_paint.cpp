@@ -1,0 +1,163 @@
+// Painting the editor window: cluster layout, full or partial paints, the
+// elements, the modulation-assign, panel and file-drag overlays, and the
+// entry points that repaint on demand and on the refresh timer.
+#include <pthread.h>
+
+#include <atomic>
+
+#include "editor/hook.h"
+#include "engine/instance.h"
+#include "engine/parameter_table.h"
+#include "ui/editor_entry.h"
+#include "ui/editor_state.h"
+#include "ui/palette.h"
+#include "ui/skin.h"
+#include "ui/text.h"
+#include "ui/window.h"
+
+namespace {
+
+constexpr uint8_t PaintNormal = 0;
+constexpr uint8_t PaintAsAssignTarget = 1;
+
+void SendPaint(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, uint8_t flag) {
+  if (element->handler) element->handler(instance, editor, owner, element, MSG_PAINT, &flag);
+}
+
+// The window's rectangle: PageMain's design size, cut at the surface.
+void FillWindow(EditorState *editor, uint32_t colour) {
+  const SkinImage *page = &SkinImages[SKIN_PAGE_MAIN];
+  DrawFillRectScaled(&editor->surface, 0, 0, page->designWidth, page->designHeight, colour);
+}
+
+bool ParameterValid(int32_t index) { return static_cast<uint32_t>(index) < PARAMETER_COUNT; }
+
+// 1 when the element's parameter has an enable switch that is off.
+uint8_t ElementDisabled(const float *live, const UIElement *element) {
+  if (!ParameterValid(element->param)) return 0;
+  int32_t enable = ParameterTable[element->param].enableParameter;
+  return enable != 0 && ParameterValid(enable) && live[enable] < 0.5f;
+}
+
+void PaintAssignMode(MyPlugin *instance, EditorState *editor, MyPlugin *owner) {
+  const float *live = instance->parameters;
+  FillWindow(editor, Palette[PAL_MOD_DEST_SEL_BACKGROUND]);
+  for (uint64_t i = 0; i < editor->main.count; i++) {
+    UIElement *element = &editor->main.items[i];
+    if (!ElementVisible(live, editor, element)) continue;
+    bool target = (element->flags & ELEMENT_ALLOW_IN_MOD_ASSIGN) ||
+                  (ParameterValid(element->param) && ParameterTable[element->param].modulatable && !element->disabled);
+    if (target) {
+      SendPaint(instance, editor, owner, element, PaintAsAssignTarget);
+    } else if (element->param == editor->assignSlot) {
+      DrawText(&editor->surface, L"Click target...", element->x + element->w / 2 - 50, element->y, 100, element->h,
+               Palette[PAL_TXT_DEFAULT], TEXT_ALIGN_CENTRE, 0, nullptr);
+    }
+  }
+  const UIElement *source = editor->assignSource;
+  if (ParameterValid(editor->assignSlot) && live[editor->assignSlot] != 0 && source &&
+      ElementVisible(live, editor, source)) {
+    const int32_t *box = editor->removeAssignBox;
+    DrawFillRectScaled(&editor->surface, box[0], box[1], box[2], 20, Palette[PAL_REMOVE_ASSIGN_FILL]);
+    DrawRectOutline(&editor->surface, box[0], box[1], box[2], 20, Palette[PAL_REMOVE_ASSIGN_BORDER], 1);
+    DrawText(&editor->surface, L"Remove assign", box[0], box[1], box[2], 20, Palette[PAL_TXT_DEFAULT],
+             TEXT_ALIGN_CENTRE, 0, nullptr);
+  }
+}
+
+void PaintFileDrag(MyPlugin *instance, EditorState *editor, MyPlugin *owner) {
+  FillWindow(editor, Palette[PAL_POPUP_MEDIUM_BACKGROUND]);
+  UIElementArray *array = editor->openPanel ? &editor->panel : &editor->main;
+  for (uint64_t i = 0; i < array->count; i++) {
+    UIElement *element = &array->items[i];
+    if (!ElementVisible(instance->parameters, editor, element) || !element->handler) continue;
+    UIMouseEvent event = {};
+    event.x = element->x;
+    event.y = element->y;
+    element->handler(instance, editor, owner, element, MSG_DRAG_OVER, &event);
+    if (!event.result) continue;
+    DrawFillRectScaled(&editor->surface, element->x - 3, element->y - 3, element->w + 6, element->h + 6,
+                       Palette[PAL_TARGET_HINT_BORDER]);
+    DrawFillRectScaled(&editor->surface, element->x, element->y, element->w, element->h,
+                       Palette[PAL_TARGET_HINT_FILL]);
+    SendPaint(instance, editor, owner, element, PaintNormal);
+  }
+}
+
+}  // namespace
+
+void EditorPaint(MyPlugin *instance, EditorState *editor, MyPlugin *owner, bool partial) {
+  EditorLayoutClusters(instance, editor);
+  bool soundActive = instance->feedback.soundActive.load(std::memory_order_relaxed) != 0;
+  bool assignMode = editor->assignSlot != -1;
+  if (editor->hiddenPointerElement || assignMode || editor->fileDragActive || soundActive || editor->soundWasActive ||
+      editor->captureElement || editor->tutorialStep) {
+    partial = false;
+    editor->soundWasActive = soundActive;
+  } else {
+    editor->soundWasActive = 0;
+  }
+  if (!partial) SynthEditorHook(instance, editor, owner, HOOK_PAINT_OVERLAYS, 0, nullptr);
+
+  // A partial paint repaints only the voice-count elements, which the
+  // choice controls add; until then it paints no element.
+  const float *live = instance->parameters;
+  if (!partial) {
+    for (uint64_t i = 0; i < editor->main.count; i++) {
+      UIElement *element = &editor->main.items[i];
+      if (!ElementVisible(live, editor, element)) continue;
+      element->disabled = ElementDisabled(live, element);
+      SendPaint(instance, editor, owner, element, PaintNormal);
+    }
+  }
+  SynthEditorHook(instance, editor, owner, HOOK_PAINT_PREVIEWS, partial, nullptr);
+  if (!partial && assignMode) PaintAssignMode(instance, editor, owner);
+  if (!partial && editor->openPanel) {
+    if (editor->openPanel->paint) editor->openPanel->paint(instance, owner, editor);
+    EditorPaintElementList(instance, editor, owner, &editor->panel);
+  }
+  if (!partial) {
+    if (editor->hiddenPointerElement) {
+      SynthEditorHook(instance, editor, owner, HOOK_PAINT_VALUE_POPUP, editor->hiddenPointerElement->param,
+                      editor->hiddenPointerElement);
+    } else if (editor->captureElement && editor->captureElement->handler) {
+      editor->captureElement->handler(instance, editor, owner, editor->captureElement, MSG_PAINT_TOOLTIP, nullptr);
+    }
+  }
+  if (editor->fileDragActive) PaintFileDrag(instance, editor, owner);
+}
+
+void EditorPaintIfDirty(MyPlugin *instance) {
+  EditorState *editor = &instance->editor;
+  if (editor->dirty) EditorPaint(instance, editor, instance, false);
+  editor->dirty = 0;
+}
+
+bool EditorSyncHostParameters(MyPlugin *instance) {
+  // Only the plug-in's host setter raises the flag; the standalone never takes the locks.
+  if (!std::atomic_ref<uint8_t>(instance->hostParametersPending).load(std::memory_order_acquire)) return false;
+  pthread_mutex_lock(&ParameterMutex);
+  pthread_mutex_lock(&instance->hostParameterMutex);
+  bool pending = instance->hostParametersPending != 0;
+  if (pending) {
+    for (int i = 0; i < PARAMETER_COUNT; i++) {
+      uint8_t bit = static_cast<uint8_t>(1u << (i % 8));
+      if (!(instance->hostParameterDirty[i / 8] & bit)) continue;
+      instance->parameters[i] = instance->hostParameters[i];
+      instance->currentPatch.program.data[i] = instance->hostParameters[i];
+      instance->hostParameterDirty[i / 8] &= static_cast<uint8_t>(~bit);
+    }
+    instance->hostParametersPending = 0;
+  }
+  pthread_mutex_unlock(&instance->hostParameterMutex);
+  pthread_mutex_unlock(&ParameterMutex);
+  return pending;
+}
+
+bool EditorTimerTick(MyPlugin *instance) {
+  bool changed = EditorSyncHostParameters(instance);
+  bool idle = instance->feedback.idle.load(std::memory_order_relaxed) != 0;
+  if (!changed && idle) return false;
+  EditorPaint(instance, &instance->editor, instance, !changed);
+  return true;
+}
