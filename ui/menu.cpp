@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "base/widestring.h"
+#include "platform/macos/menu.h"
 #include "ui/editor_state.h"
 
 bool MenuItemListAppend(MenuItemList *list, const MenuItemRecord *record) {
@@ -78,4 +79,25 @@ bool MenuItemAdd(MenuContext *context, const wchar_t *text, int32_t flags) {
   bool chosen = context->chosen == 0;
   context->chosen--;
   return chosen && !(flags & MENU_ITEM_DISABLED);
+}
+
+void EditorMenuFromStrings(MyPlugin *instance, UIElement *anchor, const wchar_t *const *strings, uint64_t count,
+                           const int64_t checked[4], void (*callback)(MenuContext *context), void *user) {
+  MenuItemList list = {};
+  for (uint64_t i = 0; i < count; i++) {
+    const wchar_t *text = strings[i] ? strings[i] : L"";
+    if (text[0] == L'-') {
+      MenuItemRecord separator = {};
+      separator.separator = 1;
+      MenuItemListAppend(&list, &separator);
+      text++;
+    }
+    MenuItemRecord record = {};
+    record.text = MenuTextWithoutAccelerators(text);
+    record.tag = i;
+    for (int c = 0; c < 4; c++) record.checked |= checked[c] == static_cast<int64_t>(i);
+    if (!MenuItemListAppend(&list, &record)) free(record.text);
+  }
+  PlatformMenuShow2(instance, anchor, list.items, list.count, callback, user, true, false);
+  MenuItemListFree(&list);
 }

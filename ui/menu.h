@@ -38,3 +38,14 @@ void MenuItemRecordsFreeTexts(MenuItemRecord *records, uint64_t count);
 void MenuItemListFree(MenuItemList *list);
 // A copy of the text without its '&' characters; null when memory runs out.
 wchar_t *MenuTextWithoutAccelerators(const wchar_t *text);
+
+struct MyPlugin;
+struct UIElement;
+
+// A tagged menu of strings: a string starting with '-' gets a separator
+// before it (the '-' is dropped), '&' characters are dropped, each item's tag
+// is its string's index, and an item is checked when its index is one of the
+// four (-1 where fewer are needed). The callback reads the chosen index from
+// the context.
+void EditorMenuFromStrings(MyPlugin *instance, UIElement *anchor, const wchar_t *const *strings, uint64_t count,
+                           const int64_t checked[4], void (*callback)(MenuContext *context), void *user);

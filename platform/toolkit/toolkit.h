@@ -97,3 +97,34 @@ void ToolkitCursorSet(ToolkitWindow *window, ToolkitCursor cursor);
 // Moves the pointer by (dx, dy) pixels where the windowing system allows it;
 // otherwise does nothing.
 void ToolkitPointerMoveRelative(ToolkitWindow *window, int dx, int dy);
+
+// Pop-up menus. A menu owns its items and the sub-menus attached to them.
+struct ToolkitMenu;
+
+ToolkitMenu *ToolkitMenuCreate();
+// Frees the menu with its sub-menus; null does nothing.
+void ToolkitMenuDestroy(ToolkitMenu *menu);
+void ToolkitMenuAddSeparator(ToolkitMenu *menu);
+// Appends an item (title UTF-8, copied). A sub-menu, when given, passes to the menu.
+void ToolkitMenuAddItem(ToolkitMenu *menu, const char *title, uint64_t tag, bool checked, bool enabled,
+                        ToolkitMenu *submenu);
+uint64_t ToolkitMenuItemCount(const ToolkitMenu *menu);
+// Called each time the sub-menu is about to open, so it can be filled on demand.
+typedef void (*ToolkitMenuOpening)(ToolkitMenu *menu, void *user);
+void ToolkitMenuSetOpening(ToolkitMenu *menu, ToolkitMenuOpening opening, void *user);
+
+// What the user chose: the menu that held the item, the item's index there
+// (separators count), its tag and title (valid until the menu is destroyed).
+struct ToolkitMenuChoice {
+  ToolkitMenu *menu;
+  uint64_t index;
+  uint64_t tag;
+  const char *title;
+};
+
+// Shows the menu at (x, y) top-down pixels in the window's view and returns
+// after it closed: true with the choice, false when it was dismissed. Main thread only.
+bool ToolkitMenuPopUp(ToolkitWindow *window, ToolkitMenu *menu, int x, int y, ToolkitMenuChoice *choice);
+
+// Opens a web address, or a folder in the file manager, with the system.
+void ToolkitOpenURL(const char *address, bool isFolder);

@@ -212,13 +212,15 @@ const ToolkitHeadlessDialog *ToolkitHeadlessDialogAt(uint64_t index) {
 }
 
 uint64_t ToolkitHeadlessUnexpectedCount() {
+  uint64_t menusUnexpected = HeadlessMenuUnexpectedCount();
   std::lock_guard<std::mutex> hold(dialogLock);
-  return unexpectedCount;
+  return unexpectedCount + menusUnexpected;
 }
 
 uint64_t ToolkitHeadlessUnusedExpectationCount() {
+  uint64_t menusUnused = HeadlessMenuUnusedCount();
   std::lock_guard<std::mutex> hold(dialogLock);
-  return script.size();
+  return script.size() + menusUnused;
 }
 
 uint64_t ToolkitHeadlessPendingCount() { return HeadlessQueuePendingCount(); }
@@ -232,4 +234,5 @@ void ToolkitHeadlessReset() {
   }
   HeadlessQueueReset();
   HeadlessPointerReset();
+  HeadlessMenuReset();
 }

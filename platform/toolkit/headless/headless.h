@@ -67,3 +67,35 @@ struct ToolkitHeadlessPointerEvent {
 };
 uint64_t ToolkitHeadlessPointerEventCount();
 const ToolkitHeadlessPointerEvent *ToolkitHeadlessPointerEventAt(uint64_t index);
+
+// Menus: each pop-up takes the oldest scripted path. A path lists item
+// indices from the top menu down: every index but the last opens that item's
+// sub-menu (calling its opening handler), the last chooses its item;
+// TOOLKIT_HEADLESS_MENU_BACK closes the innermost open sub-menu again. An
+// empty path dismisses the menu. A pop-up without a script entry, or whose
+// path does not fit the menu, is unexpected and dismissed.
+constexpr int TOOLKIT_HEADLESS_MENU_BACK = -1;
+void ToolkitHeadlessExpectMenu(const std::vector<int> &path);
+
+struct ToolkitHeadlessMenuItem {
+  std::string title;
+  bool separator, checked, enabled, hasSubmenu;
+  uint64_t tag;
+};
+struct ToolkitHeadlessMenu {
+  ToolkitWindow *window;
+  int x, y;
+  std::vector<ToolkitHeadlessMenuItem> items;  // the top menu as it was shown
+  bool expected;
+  bool chosen;
+};
+uint64_t ToolkitHeadlessMenuCount();
+const ToolkitHeadlessMenu *ToolkitHeadlessMenuAt(uint64_t index);
+
+// Addresses opened with ToolkitOpenURL, oldest first.
+struct ToolkitHeadlessOpenedAddress {
+  std::string address;
+  bool isFolder;
+};
+uint64_t ToolkitHeadlessOpenedAddressCount();
+const ToolkitHeadlessOpenedAddress *ToolkitHeadlessOpenedAddressAt(uint64_t index);

@@ -17,3 +17,9 @@ void HeadlessQueueReset();
 
 // Forgets the recorded cursor and pointer requests.
 void HeadlessPointerReset();
+
+// Menu pop-ups that had no fitting script entry, and forgetting the menu
+// records, scripts and opened addresses.
+uint64_t HeadlessMenuUnexpectedCount();
+uint64_t HeadlessMenuUnusedCount();
+void HeadlessMenuReset();
