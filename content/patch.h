@@ -63,3 +63,8 @@ int PatchHistoryPush(MyPlugin *instance);
 void PatchHistoryRestore(MyPlugin *instance, const wchar_t *title);
 // Applies the configured init patch: table defaults, built-in defaults, or a file.
 void PatchInitialise(MyPlugin *instance);
+// The open panel's callback of "mix a file into the patch": continuous values
+// become the mean of the file's and the live ones, other host-writable values
+// take the file's when rand() is even. Closes the descriptor; reads the file
+// again by its path. Name, per-patch data, history and source stay.
+void PatchMixFromFile(MyPlugin *instance, uint64_t value, int file, const wchar_t *path);
