@@ -246,30 +246,47 @@ void SkinImageRescale(SkinImage *image, int fromScale, int toScale) {
   uint64_t count = static_cast<uint64_t>(newWidth) * newHeight;
   uint32_t *out = static_cast<uint32_t *>(PngAllocate(count * sizeof(uint32_t)));
   if (!out) return;
+  // Channel fractions and the per-column sampling are the same for every row,
+  // so they are worked out once; the arithmetic per pixel is unchanged.
+  static float fractions[256];
+  if (fractions[255] == 0)
+    for (int c = 0; c < 256; c++) fractions[c] = static_cast<float>(c) / 255.0f;
+  struct Column {
+    int x0, x1;
+    float fx;
+  };
+  Column *columns = static_cast<Column *>(malloc((newWidth > 0 ? newWidth : 1) * sizeof(Column)));
+  if (!columns) {
+    PngFree(out);
+    return;
+  }
+  for (int i = 0; i < newWidth; i++) {
+    float sx = static_cast<float>(a) * static_cast<float>(i) / static_cast<float>(b);
+    int x1 = static_cast<int>(sx + 0.99f);
+    columns[i] = {static_cast<int>(sx), x1 > w - 1 ? w - 1 : x1, sx - floorf(sx)};  // x1 passes the edge only when enlarging
+  }
   const uint32_t *in = image->pixels;
   for (int j = 0; j < newHeight; j++) {
     float sy = static_cast<float>(a) * static_cast<float>(j) / static_cast<float>(b);
     int y0 = static_cast<int>(sy), y1 = static_cast<int>(sy + 0.99f);
-    if (y1 > h - 1) y1 = h - 1;  // only reachable when enlarging
+    if (y1 > h - 1) y1 = h - 1;
     float fy = sy - floorf(sy);
+    const uint32_t *row0 = in + static_cast<int64_t>(y0) * w, *row1 = in + static_cast<int64_t>(y1) * w;
     for (int i = 0; i < newWidth; i++) {
-      float sx = static_cast<float>(a) * static_cast<float>(i) / static_cast<float>(b);
-      int x0 = static_cast<int>(sx), x1 = static_cast<int>(sx + 0.99f);
-      if (x1 > w - 1) x1 = w - 1;
-      float fx = sx - floorf(sx);
-      uint32_t p00 = in[x0 + y0 * w], p10 = in[x1 + y0 * w], p01 = in[x0 + y1 * w], p11 = in[x1 + y1 * w];
+      const Column &column = columns[i];
+      float fx = column.fx;
+      uint32_t p00 = row0[column.x0], p10 = row0[column.x1], p01 = row1[column.x0], p11 = row1[column.x1];
       uint32_t result = 0;
       for (int shift = 0; shift < 32; shift += 8) {
-        float c00 = static_cast<float>(p00 >> shift & 0xff) / 255.0f;
-        float c10 = static_cast<float>(p10 >> shift & 0xff) / 255.0f;
-        float c01 = static_cast<float>(p01 >> shift & 0xff) / 255.0f;
-        float c11 = static_cast<float>(p11 >> shift & 0xff) / 255.0f;
+        float c00 = fractions[p00 >> shift & 0xff], c10 = fractions[p10 >> shift & 0xff];
+        float c01 = fractions[p01 >> shift & 0xff], c11 = fractions[p11 >> shift & 0xff];
         float c = (1.0f - fy) * ((1.0f - fx) * c00 + fx * c10) + fy * ((1.0f - fx) * c01 + fx * c11);
         result |= static_cast<uint32_t>(c * 255.0f) << shift;
       }
-      out[i + j * newWidth] = result;
+      out[i + static_cast<int64_t>(j) * newWidth] = result;
     }
   }
+  free(columns);
   PngFree(image->pixels);
   image->pixels = out;
   image->pixelWidth = newWidth;
