@@ -3,6 +3,7 @@
 #include "engine/instance.h"
 #include "base/string_pool.h"
 #include "content/patch.h"
+#include "content/sample_index.h"
 #include "editor/hook.h"
 #include "editor/patch_extras.h"
 #include "engine/mts_esp.h"
@@ -66,6 +67,7 @@ bool InstanceInitialise(MyPlugin *instance) {
     TextFontTableSet(fonts ? ResPack(fonts->offset) : nullptr);
     SkinLoad();
     pthread_mutex_init(&ParameterMutex, nullptr);
+    SampleDatabaseLoadIndex();
   }
   // An instance that cannot be listed still works; it only misses list-wide
   // services, and destroying it finds nothing to remove.
@@ -107,6 +109,7 @@ bool InstanceDestroy(MyPlugin *instance) {
   SkinPixelBuffersFree();
   MenuStringPoolClear();
   pthread_mutex_destroy(&ParameterMutex);
+  SampleDatabaseClear();
   TextFontTableSet(nullptr);
   ResPackUnload();
   return true;
