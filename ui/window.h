@@ -54,3 +54,10 @@ void EditorHoverStep(MyPlugin *instance);
 // A full paint, or a partial one (only what changes while sound plays) when
 // nothing asks for more. Draws into the editor's surface.
 void EditorPaint(MyPlugin *instance, EditorState *editor, MyPlugin *owner, bool partial);
+
+// The empty panel of the bank job's wait page (page -6): while it is open the
+// paint shows "Please wait..." and polls the job.
+extern const PanelTemplate BankJobWaitPanel;
+// False while the bank job still runs; otherwise joins and frees it, reloads
+// the sample index, shows the message the job left, and returns true.
+bool BankJobPoll(MyPlugin *instance);

@@ -2,9 +2,12 @@
 // elements, the modulation-assign, panel and file-drag overlays, and the
 // entry points that repaint on demand and on the refresh timer.
 #include <pthread.h>
+#include <stdlib.h>
 
 #include <atomic>
 
+#include "base/dialog.h"
+#include "content/sample_index.h"
 #include "editor/hook.h"
 #include "engine/instance.h"
 #include "engine/parameter_table.h"
@@ -65,6 +68,18 @@ void PaintAssignMode(MyPlugin *instance, EditorState *editor, MyPlugin *owner) {
   }
 }
 
+// The wait page: the dimmed window with "Please wait..." and the job's title.
+void PaintBankJobWait(EditorState *editor) {
+  const SkinImage *page = &SkinImages[SKIN_PAGE_MAIN];
+  int32_t w = page->designWidth, middle = page->designHeight / 2;
+  FillWindow(editor, Palette[PAL_POPUP_STRONG_BACKGROUND]);
+  DrawText(&editor->surface, L"Please wait...", 0, middle - 50, w, 30, Palette[PAL_TXT_DEFAULT], TEXT_ALIGN_CENTRE, 0,
+           nullptr);
+  if (editor->bankJobTitle)
+    DrawText(&editor->surface, editor->bankJobTitle, 0, middle - 20, w, 30, Palette[PAL_TXT_DEFAULT],
+             TEXT_ALIGN_CENTRE, 0, nullptr);
+}
+
 void PaintFileDrag(MyPlugin *instance, EditorState *editor, MyPlugin *owner) {
   FillWindow(editor, Palette[PAL_POPUP_MEDIUM_BACKGROUND]);
   UIElementArray *array = editor->openPanel ? &editor->panel : &editor->main;
@@ -86,6 +101,24 @@ void PaintFileDrag(MyPlugin *instance, EditorState *editor, MyPlugin *owner) {
 
 }  // namespace
 
+const PanelTemplate BankJobWaitPanel = {nullptr, 0, 0, nullptr, nullptr};
+
+bool BankJobPoll(MyPlugin *instance) {
+  WorkerThread *job = &instance->bankJob;
+  if (WorkerThreadIsStarted(job) && !WorkerThreadTryJoin(job)) return false;
+  if (WorkerThreadIsStarted(job)) WorkerThreadFreeJob(job);
+  EditorState *editor = &instance->editor;
+  editor->dirty = 1;
+  SampleDatabaseClear();
+  SampleDatabaseLoadIndex();
+  if (editor->bankJobMessage) {
+    DialogShowError(instance, editor->bankJobMessage);
+    free(editor->bankJobMessage);
+    editor->bankJobMessage = nullptr;
+  }
+  return true;
+}
+
 void EditorPaint(MyPlugin *instance, EditorState *editor, MyPlugin *owner, bool partial) {
   EditorLayoutClusters(instance, editor);
   bool soundActive = instance->feedback.soundActive.load(std::memory_order_relaxed) != 0;
@@ -98,6 +131,16 @@ void EditorPaint(MyPlugin *instance, EditorState *editor, MyPlugin *owner, bool 
     editor->soundWasActive = 0;
   }
   if (!partial) SynthEditorHook(instance, editor, owner, HOOK_PAINT_OVERLAYS, 0, nullptr);
+  if (editor->openPanel == &BankJobWaitPanel) {
+    // The paint that notices the end still shows the wait page; the next shows the editor.
+    if (BankJobPoll(instance)) {
+      editor->openPanel = nullptr;
+      editor->page = 0;
+      EditorPanelRebuild(editor);
+    }
+    if (!partial) PaintBankJobWait(editor);
+    return;
+  }
 
   // A partial paint repaints only the voice-count elements, which the
   // choice controls add; until then it paints no element.

@@ -4,10 +4,15 @@
 // partial paints and the refresh timer.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <atomic>
 
 #include <string>
 #include <vector>
 
+#include "base/thread.h"
 #include "editor/parameter_controls.h"
 #include "engine/instance.h"
 #include "platform/toolkit/headless/headless.h"
@@ -377,4 +382,47 @@ TEST_F(WindowInputTest, TimerPaintsWhileSoundingAndTakesHostValues) {
   EXPECT_EQ(plain.paintFlags.size(), paints + 2);
   EditorPaintIfDirty(instance);
   EXPECT_EQ(plain.paintFlags.size(), paints + 2);
+}
+
+namespace {
+
+std::atomic<bool> bankJobMayFinish{false};
+
+void WaitingBankJob(void *) {
+  while (!bankJobMayFinish.load()) usleep(1000);
+}
+
+}  // namespace
+
+TEST_F(WindowInputTest, WaitPageShowsUntilTheBankJobEndsAndThenItsMessage) {
+  Probe plain;
+  Add(&plain, 100, 100);
+  bankJobMayFinish = false;
+  ASSERT_EQ(WorkerThreadStart(&instance->bankJob, WaitingBankJob, nullptr), 0);
+  editor->openPanel = &BankJobWaitPanel;
+  editor->page = -6;
+  std::fill(pixels.begin(), pixels.end(), 0xffffffffu);
+  EditorPaint(instance, editor, instance, false);
+  EXPECT_EQ(editor->openPanel, &BankJobWaitPanel);
+  EXPECT_TRUE(plain.paintFlags.empty());  // nothing but the wait page
+  EXPECT_EQ(pixels[10], 0xff3e3e3eu);  // white under the strong pop-up background: (63 × 255) >> 8
+  EditorPaint(instance, editor, instance, true);  // a partial paint paints nothing more
+  EXPECT_TRUE(plain.paintFlags.empty());
+
+  bankJobMayFinish = true;
+  const char message[] = "3 patches were imported.";
+  editor->bankJobMessage = static_cast<char *>(malloc(sizeof(message)));
+  memcpy(editor->bankJobMessage, message, sizeof(message));
+  while (!WorkerThreadTryJoin(&instance->bankJob)) usleep(1000);
+  ToolkitHeadlessExpectAlert(0);
+  EditorPaint(instance, editor, instance, false);  // notices the end: still the wait page, then the message
+  EXPECT_EQ(editor->openPanel, nullptr);
+  EXPECT_EQ(editor->page, 0);
+  EXPECT_FALSE(WorkerThreadIsStarted(&instance->bankJob));
+  EXPECT_EQ(editor->bankJobMessage, nullptr);
+  ASSERT_EQ(ToolkitHeadlessDialogCount(), 1u);
+  EXPECT_EQ(ToolkitHeadlessDialogAt(0)->message, message);
+  EXPECT_TRUE(plain.paintFlags.empty());
+  EditorPaint(instance, editor, instance, false);
+  EXPECT_EQ(plain.paintFlags.size(), 1u);  // the editor again
 }
