@@ -23,3 +23,8 @@ extern UISettingsRecord UISettings;
 // the preferences, in that order; 0 or absent gives 50, 100, 1, 2, 2. Values
 // are not validated.
 void UISettingsRead(void);
+// Store the new scale and skin, reload the skin and palette, write both as
+// numbers, and resize every instance's editor, in instance-list order.
+void UIScaleAndSkinSet(int scale, int skin);
+// Store and write the refresh period; every running editor timer restarts with it.
+void UIRefreshSet(int milliseconds);

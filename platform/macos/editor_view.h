@@ -1,11 +1,50 @@
-// The editor view's cursor and pointer functions that the editor entry points call.
+// The editor view of an instance: its platform record, the pixel buffer it
+// shows, its refresh timer, cursor and pointer, and the toolkit events it
+// turns into editor entry-point calls.
 #pragma once
 #include <stdint.h>
+#include <wchar.h>
 
 struct MyPlugin;
+struct ToolkitView;
+struct ToolkitWindow;
 
+struct PlatformEditorWindow {
+  ToolkitView *view;
+  uint8_t attached;        // the view is in a parent window
+  int32_t width, height;   // pixels: PageMain's size
+  uint32_t *frameBuffer;   // width × height colour words, rows top to bottom
+  wchar_t *chosenTitle;    // the native menu item chosen last, null when none
+  uint64_t chosenTag;
+  void *chosenSubmenuData;
+  uint8_t timerRunning;    // the refresh timer runs while the editor is visible
+  uint8_t pointerCaptured; // hidden and detached from mouse movement
+};
+
+// The standalone's one instance: only its window follows the editor's size.
+extern MyPlugin *PlatformStandaloneInstance;
+
+// Creates the record, the frame buffer of the editor's size and the view,
+// hands the buffer to the editor, and sets up the user folders from the home folder.
+void PlatformGraphicsInitialiseInstance(MyPlugin *instance);
+// Stops the timer, frees the buffer, the view and the record, clears the slot.
+void PlatformGraphicsDestroyInstance(MyPlugin *instance);
+// Shows the view and starts its timer, or hides it and stops the timer.
+void PlatformGraphicsSetInstanceVisible(MyPlugin *instance, bool visible);
+// Puts the view into the parent window, or takes it out (null).
+void SetPluginWindowParent(MyPlugin *instance, ToolkitWindow *parent);
+// After UIScale or UISkin changed: a buffer and view of the new size, the
+// hover ended, a redraw, and the standalone's window resized.
+void ScaleAndSkinChanged(MyPlugin *instance);
+// After UIRefresh changed: the running timer restarts with the new interval.
+void RefreshChanged(MyPlugin *instance);
+void ClosePluginWindow(MyPlugin *instance);
+ToolkitView *PlatformGetEditorHandle(MyPlugin *instance);
 // 0 arrow, 1 crosshair, 2 pointing hand; any other kind keeps the cursor.
 void PlatformCursorSet(MyPlugin *instance, int32_t kind);
 // Puts the pointer back by (dx, dy) pixels after a hidden-pointer drag, where
 // the windowing system can move it.
 void PlatformMoveMouseRelative(MyPlugin *instance, int32_t dx, int32_t dy);
+void WarpCursor(MyPlugin *instance);
+// The largest UI scale the settings offer here, in percent.
+int32_t PlatformCalculateMaximumScale(MyPlugin *instance);

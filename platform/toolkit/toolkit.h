@@ -128,3 +128,48 @@ bool ToolkitMenuPopUp(ToolkitWindow *window, ToolkitMenu *menu, int x, int y, To
 
 // Opens a web address, or a folder in the file manager, with the system.
 void ToolkitOpenURL(const char *address, bool isFolder);
+
+// An editor view: a fixed-size area that shows a pixel buffer and reports
+// the pointer, the wheel, a repeating timer and file drags to its handlers.
+// Positions are view pixels with y growing upwards from the bottom edge.
+struct ToolkitView;
+
+enum ToolkitMouseButton : uint8_t {
+  TOOLKIT_MOUSE_LEFT,
+  TOOLKIT_MOUSE_RIGHT,
+  TOOLKIT_MOUSE_OTHER,
+};
+
+struct ToolkitViewHandlers {
+  void (*draw)(void *user);  // presents the view's pixels with ToolkitViewPresent
+  void (*button)(void *user, int x, int y, ToolkitMouseButton button, bool pressed, int clickCount, bool shift,
+                 bool option);
+  void (*move)(void *user, int x, int y, int dx, int dy, bool control, bool shift);
+  void (*wheel)(void *user, double deltaY);
+  void (*timer)(void *user);
+  // A file drag: entered, moved to (x, y) (answer whether a drop would be taken), exited.
+  void (*dragEntered)(void *user);
+  bool (*dragUpdated)(void *user, int x, int y);
+  void (*dragExited)(void *user);
+  // The first dropped path (the file system's bytes), or null when the drag carries none.
+  bool (*drop)(void *user, int x, int y, const char *path);
+};
+
+ToolkitView *ToolkitViewCreate(int width, int height, const ToolkitViewHandlers *handlers, void *user);
+void ToolkitViewDestroy(ToolkitView *view);
+void ToolkitViewSetSize(ToolkitView *view, int width, int height);
+void ToolkitViewSetHidden(ToolkitView *view, bool hidden);
+// Puts the view into the window (null: takes it out of its window).
+void ToolkitViewSetParent(ToolkitView *view, ToolkitWindow *parent);
+// The window that carries the view's sheets; null while it has none.
+ToolkitWindow *ToolkitViewWindow(ToolkitView *view);
+// Asks for a draw call soon.
+void ToolkitViewNeedsDisplay(ToolkitView *view);
+// Shows width × height colour words (red in the low byte), rows top to bottom.
+void ToolkitViewPresent(ToolkitView *view, const uint32_t *pixels, int width, int height);
+// Starts (seconds > 0) or stops (0) the repeating timer.
+void ToolkitViewSetTimer(ToolkitView *view, double seconds);
+// Hides the pointer and reports only movement while captured.
+void ToolkitViewCapturePointer(ToolkitView *view, bool captured);
+// Resizes the top-level window around its content.
+void ToolkitWindowSetContentSize(ToolkitWindow *window, int width, int height);

@@ -4,6 +4,8 @@
 #include "content/patch.h"
 #include "editor/patch_extras.h"
 #include "engine/instance.h"
+#include "platform/macos/editor_view.h"
+#include "ui/user_folders.h"
 #include "platform/toolkit/headless/headless.h"
 #include "platform/toolkit/toolkit.h"
 #include "tests/support/temp_home.h"
@@ -318,10 +320,9 @@ TEST_F(PatchTest, InitPatchSetting) {
 }
 
 TEST_F(PatchTest, SavePatchPanelWritesTheChosenFileAndRenames) {
-  static char fakeView;
   ToolkitHeadlessSetMainThread();
   instance->editor.editorOpen = 1;
-  instance->platformWindow = reinterpret_cast<PlatformEditorWindow *>(&fakeView);
+  PlatformGraphicsInitialiseInstance(instance);  // the view whose window carries the sheet
   mkdir(Path("Library").c_str(), 0775);
   mkdir(Path("Library/Preferences").c_str(), 0775);
   mkdir(Path("Patches").c_str(), 0775);
@@ -350,5 +351,6 @@ TEST_F(PatchTest, SavePatchPanelWritesTheChosenFileAndRenames) {
   EXPECT_NE(ToolkitHeadlessDialogAt(1)->window, nullptr);  // a sheet on the editor
   ToolkitMainThreadPump();
   instance->editor.editorOpen = 0;
-  instance->platformWindow = nullptr;
+  PlatformGraphicsDestroyInstance(instance);
+  UserFoldersFree(&instance->editor);
 }

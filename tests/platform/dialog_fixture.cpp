@@ -2,15 +2,15 @@
 // checks that every test's script was met exactly.
 #include "tests/platform/dialog_fixture.h"
 
+#include "platform/macos/editor_view.h"
+#include "ui/user_folders.h"
+
 #include <stdlib.h>
 
 std::atomic<int> DialogTest::afterDialogCount{0};
 MyPlugin *DialogTest::afterDialogInstance = nullptr;
 
 namespace {
-
-// Stands for the editor's view record; the dialogs only need it to exist.
-char FakeViewRecord;
 
 void CountAfterDialog(MyPlugin *instance) {
   DialogTest::afterDialogCount++;
@@ -27,7 +27,8 @@ void DialogTest::SetUp() {
   ASSERT_NE(instance, nullptr);
   InstanceInitialise(instance);
   instance->editor.editorOpen = 1;
-  instance->platformWindow = reinterpret_cast<PlatformEditorWindow *>(&FakeViewRecord);
+  PlatformGraphicsInitialiseInstance(instance);  // the view whose window carries the sheets
+  ASSERT_NE(instance->platformWindow, nullptr);
   afterDialogCount = 0;
   afterDialogInstance = nullptr;
   PlatformAfterDialogHook = CountAfterDialog;
@@ -39,7 +40,8 @@ void DialogTest::TearDown() {
   EXPECT_EQ(ToolkitHeadlessPendingCount(), 0u) << "a sheet was left unanswered";
   PlatformAfterDialogHook = nullptr;
   if (instance) {
-    instance->platformWindow = nullptr;
+    PlatformGraphicsDestroyInstance(instance);
+    UserFoldersFree(&instance->editor);
     InstanceDestroy(instance);
     free(instance);
   }

@@ -93,6 +93,7 @@ TEST_F(DialogTest, ErrorFallsBackToModalWhenTheEditorIsNotOpen) {
     EXPECT_EQ(ToolkitHeadlessPendingCount(), 0u);
     EXPECT_EQ(ToolkitHeadlessUnexpectedCount(), 0u);
   }
+  instance->platformWindow = view;
 }
 
 TEST_F(DialogTest, QuestionIsModalAndYesIsTheFirstButton) {

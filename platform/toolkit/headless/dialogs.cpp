@@ -235,4 +235,5 @@ void ToolkitHeadlessReset() {
   HeadlessQueueReset();
   HeadlessPointerReset();
   HeadlessMenuReset();
+  HeadlessViewReset();
 }

@@ -99,3 +99,39 @@ struct ToolkitHeadlessOpenedAddress {
 };
 uint64_t ToolkitHeadlessOpenedAddressCount();
 const ToolkitHeadlessOpenedAddress *ToolkitHeadlessOpenedAddressAt(uint64_t index);
+
+// Views: created by the platform layer, driven by the test. Each injection
+// calls the view's handler at once, as the windowing system would.
+struct ToolkitHeadlessViewState {
+  int width, height;
+  bool hidden;
+  ToolkitWindow *parent;
+  bool needsDisplay;
+  double timerSeconds;   // 0 while no timer runs
+  bool pointerCaptured;
+  std::vector<uint32_t> presented;  // the last pixels shown
+  int presentedWidth, presentedHeight;
+  uint64_t presentCount;
+};
+// The views alive now, oldest first.
+uint64_t ToolkitHeadlessViewCount();
+ToolkitView *ToolkitHeadlessViewAt(uint64_t index);
+const ToolkitHeadlessViewState *ToolkitHeadlessViewStateOf(const ToolkitView *view);
+// Runs the draw handler when a draw was asked for (or always with force).
+void ToolkitHeadlessViewDraw(ToolkitView *view, bool force);
+void ToolkitHeadlessViewButton(ToolkitView *view, int x, int y, ToolkitMouseButton button, bool pressed,
+                               int clickCount, bool shift, bool option);
+void ToolkitHeadlessViewMove(ToolkitView *view, int x, int y, int dx, int dy, bool control, bool shift);
+void ToolkitHeadlessViewWheel(ToolkitView *view, double deltaY);
+// One timer tick, when the timer runs; false when it does not.
+bool ToolkitHeadlessViewTimer(ToolkitView *view);
+// A file drag across the view ending in a drop of path at (x, y) (null: a
+// drag without file names). Returns what the drop handler answered.
+bool ToolkitHeadlessViewDragAndDrop(ToolkitView *view, int x, int y, const char *path);
+// Content sizes asked for each window, oldest first.
+struct ToolkitHeadlessWindowSize {
+  ToolkitWindow *window;
+  int width, height;
+};
+uint64_t ToolkitHeadlessWindowSizeCount();
+const ToolkitHeadlessWindowSize *ToolkitHeadlessWindowSizeAt(uint64_t index);

@@ -23,3 +23,5 @@ void HeadlessPointerReset();
 uint64_t HeadlessMenuUnexpectedCount();
 uint64_t HeadlessMenuUnusedCount();
 void HeadlessMenuReset();
+// Forgets the recorded window sizes (views stay: their owners destroy them).
+void HeadlessViewReset();
