@@ -28,3 +28,14 @@ struct ScriptNode {
   ScriptNode *expectedType;
   ScriptModule *module;  // imported module of an import or inline-imported name
 };
+
+// A zero-filled node from the compiler arena holding a copy of the token, with
+// the given kind; null (the arena has reported it) when memory runs out.
+ScriptNode *ScriptNodeCreate(uint8_t kind, const ScriptToken *token);
+
+// Puts child at the end of parent's child list.
+void ScriptNodeAppendChild(ScriptNode *parent, ScriptNode *child);
+
+// The n-th child (0 = the first), or null when there are fewer.
+ScriptNode *ScriptNodeChild(const ScriptNode *node, uint32_t n);
+uint32_t ScriptNodeChildCount(const ScriptNode *node);
