@@ -2,6 +2,7 @@
 // does its work; messages without one answer 0.
 #include "editor/hook.h"
 
+#include "editor/hook_drag.h"
 #include "editor/patch_extras.h"
 #include "engine/instance.h"
 
@@ -32,6 +33,10 @@ int SynthEditorHook(MyPlugin *instance, EditorState *editor, MyPlugin *owner, in
       return HookExtrasSave(instance, data);
     case HOOK_EXTRAS_LOAD:
       return HookExtrasLoad(instance, data);
+    case HOOK_DRAG_VALUE:
+      return HookDragValue(instance, editor, argument, static_cast<DragValueRequest *>(data));
+    case HOOK_GET_DISPLAY_KIND:
+      return HookDisplayKind(instance, argument, static_cast<int32_t *>(data));
     case HOOK_EXTRAS_RANDOMISE:
       if (instance) PatchExtrasRandomise(instance->extras, argument);
       return 0;

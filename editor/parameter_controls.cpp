@@ -1,5 +1,5 @@
-// The parameter setter of the editor and the base handler of button-like
-// elements; dials, sliders and the xy pad build on them.
+// The parameter setter of the editor with its host notifications, and the
+// base handler of button-like elements; dials, sliders and the xy pad build on them.
 #include "editor/parameter_controls.h"
 
 #include <pthread.h>
@@ -10,6 +10,9 @@
 #include "ui/palette.h"
 #include "ui/surface.h"
 
+void (*EditorParameterGesture)(MyPlugin *instance, int32_t index, int32_t end) = nullptr;
+void (*EditorHostParameterChanged)(MyPlugin *instance, int32_t index, float value) = nullptr;
+
 void EditorSetParameter(void *, MyPlugin *instance, int32_t index, float value) {
   if (static_cast<uint32_t>(index) >= PARAMETER_COUNT) return;
   if (ParameterIsContinuousKind(ParameterTable[index].kind)) value = !(value >= 0) ? 0 : value > 1 ? 1 : value;
@@ -17,6 +20,7 @@ void EditorSetParameter(void *, MyPlugin *instance, int32_t index, float value) 
   instance->currentPatch.program.data[index] = value;
   instance->parameters[index] = value;
   pthread_mutex_unlock(&ParameterMutex);
+  if (EditorHostParameterChanged) EditorHostParameterChanged(instance, index, value);
 }
 
 int ElementBaseHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
