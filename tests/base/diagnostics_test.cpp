@@ -12,29 +12,21 @@
 #include "engine/instance.h"
 #include "engine/render.h"
 #include "platform/toolkit/headless/headless.h"
-#include "tests/support/temp_home.h"
+#include "tests/support/instance_fixture.h"
 
 namespace {
 
-class DiagnosticsTest : public TempHome {
+class DiagnosticsTest : public InstanceTest {
  protected:
-  void SetUp() override {
-    TempHome::SetUp();
-    instance = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
-    ASSERT_TRUE(InstanceInitialise(instance));
-  }
   void TearDown() override {
-    InstanceDestroy(instance);
-    free(instance);
+    InstanceTest::TearDown();
     ToolkitHeadlessReset();
-    TempHome::TearDown();
   }
   uint32_t Word(const MemoryStream &dump, uint64_t at) {
     uint32_t value;
     memcpy(&value, dump.data + at, 4);
     return value;
   }
-  MyPlugin *instance = nullptr;
 };
 
 }  // namespace

@@ -12,43 +12,32 @@
 #include "engine/instance.h"
 #include "engine/parameter_table.h"
 #include "platform/toolkit/headless/headless.h"
-#include "tests/support/temp_home.h"
+#include "tests/support/instance_fixture.h"
 
 namespace {
 
-class PatchMixTest : public TempHome {
+class PatchMixTest : public InstanceTest {
  protected:
   void SetUp() override {
-    TempHome::SetUp();
     ToolkitHeadlessReset();
-    instance = NewInstance();
+    InstanceTest::SetUp();
   }
   void TearDown() override {
-    Delete(instance);
     EXPECT_EQ(ToolkitHeadlessUnexpectedCount(), 0u);
     EXPECT_EQ(ToolkitHeadlessUnusedExpectationCount(), 0u);
     ToolkitHeadlessReset();
-    TempHome::TearDown();
-  }
-  static MyPlugin *NewInstance() {
-    MyPlugin *p = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
-    InstanceInitialise(p);
-    return p;
-  }
-  static void Delete(MyPlugin *p) {
-    InstanceDestroy(p);
-    free(p);
+    InstanceTest::TearDown();
   }
   // Saves a fresh instance's patch, with set applied to its values, as "mix.synthpatch".
   template <typename Set>
   std::wstring SaveFile(Set set) {
-    MyPlugin *other = NewInstance();
+    MyPlugin *other = TestInstanceNew();
     set(other->currentPatch.program.data);
     std::wstring path = Widen(Path("mix.synthpatch"));
     FileHandle file = FileCreate(path.c_str());
     PatchSave(other, file, path.c_str(), false);
     FileClose(file);
-    Delete(other);
+    TestInstanceDelete(other);
     return path;
   }
   void Mix(const std::wstring &path) { PatchMixFromFile(instance, 0, FileOpenRead(path.c_str()), path.c_str()); }
@@ -60,8 +49,6 @@ class PatchMixTest : public TempHome {
     ASSERT_EQ(ToolkitHeadlessDialogCount(), before + 1);
     EXPECT_EQ(ToolkitHeadlessDialogAt(before)->message, message);
   }
-
-  MyPlugin *instance = nullptr;
 };
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "editor/parameter_controls.h"
 #include "engine/instance.h"
 #include "platform/macos/respack.h"
-#include "tests/support/temp_home.h"
+#include "tests/support/instance_fixture.h"
 #include "ui/editor_state.h"
 #include "ui/element.h"
 #include "ui/menu_context.h"
@@ -22,26 +22,12 @@ namespace {
 
 constexpr uint32_t Black = 0xff000000;
 
-class ElementTest : public TempHome {
+class ElementTest : public InstanceTest {
  protected:
   void SetUp() override {
-    TempHome::SetUp();
-    instance = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
-    ASSERT_TRUE(InstanceInitialise(instance));
-    editor = &instance->editor;
-    editor->hoveredIndex = -1;
-    editor->assignSlot = -1;
+    InstanceTest::SetUp();
     pixels.assign(static_cast<size_t>(Width) * Height, Black);
     editor->surface = DrawSurface{Width, Height, pixels.data()};
-  }
-  void TearDown() override {
-    UIElementArrayFree(&editor->panel);
-    UIOwnedListFree(&editor->panelOwned);
-    UIElementArrayFree(&editor->main);
-    UISettings.UIScale = 100;
-    InstanceDestroy(instance);
-    free(instance);
-    TempHome::TearDown();
   }
   int Send(UIElement *element, int message, void *data = nullptr) {
     return element->handler(instance, editor, instance, element, message, data);
@@ -60,8 +46,6 @@ class ElementTest : public TempHome {
   }
 
   static const int Width = 300, Height = 120;
-  MyPlugin *instance = nullptr;
-  EditorState *editor = nullptr;
   std::vector<uint32_t> pixels;
 };
 

@@ -16,7 +16,7 @@
 #include "editor/parameter_controls.h"
 #include "engine/instance.h"
 #include "platform/toolkit/headless/headless.h"
-#include "tests/support/temp_home.h"
+#include "tests/support/instance_fixture.h"
 #include "ui/editor_entry.h"
 #include "ui/editor_state.h"
 #include "ui/element.h"
@@ -74,28 +74,17 @@ int ProbeHandler(MyPlugin *, EditorState *editor, MyPlugin *, UIElement *element
   return 0;
 }
 
-class WindowInputTest : public TempHome {
+class WindowInputTest : public InstanceTest {
  protected:
   void SetUp() override {
-    TempHome::SetUp();
-    instance = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
-    ASSERT_TRUE(InstanceInitialise(instance));
-    editor = &instance->editor;
-    editor->hoveredIndex = -1;
-    editor->assignSlot = -1;
-    editor->tabMask = EDITOR_INITIAL_TAB_MASK;
+    InstanceTest::SetUp();
     pixels.assign(1381 * 702, 0xff000000);
     EditorSetFramebuffer(instance, pixels.data(), 1381, 702);
     ToolkitHeadlessReset();
   }
   void TearDown() override {
-    UIElementArrayFree(&editor->main);
-    UISettings.UIScale = 100;
-    UISettings.UISkin = UI_SKIN_BUILT_IN;
     ToolkitHeadlessReset();
-    InstanceDestroy(instance);
-    free(instance);
-    TempHome::TearDown();
+    InstanceTest::TearDown();
   }
   // A main element at (x, y) design units, 40 × 20, driven by probe.
   UIElement *Add(Probe *probe, int32_t x, int32_t y, int32_t param = -1) {
@@ -125,8 +114,6 @@ class WindowInputTest : public TempHome {
     return static_cast<ToolkitCursor>(99);
   }
 
-  MyPlugin *instance = nullptr;
-  EditorState *editor = nullptr;
   std::vector<uint32_t> pixels;
   std::vector<Probe *> probes;
 };

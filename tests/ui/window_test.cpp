@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/instance.h"
-#include "tests/support/temp_home.h"
+#include "tests/support/instance_fixture.h"
 #include "ui/editor_entry.h"
 #include "ui/editor_state.h"
 #include "ui/element.h"
@@ -37,30 +37,9 @@ UIElement Element(int32_t x, int32_t y, int32_t w, int32_t h) {
   return e;
 }
 
-class WindowTest : public TempHome {
+class WindowTest : public InstanceTest {
  protected:
-  void SetUp() override {
-    TempHome::SetUp();
-    instance = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
-    ASSERT_TRUE(InstanceInitialise(instance));
-    editor = &instance->editor;
-    editor->hoveredIndex = -1;
-    editor->assignSlot = -1;
-    editor->tabMask = EDITOR_INITIAL_TAB_MASK;
-  }
-  void TearDown() override {
-    for (UIElementArray *a : {&editor->main, &editor->panel, &editor->tutorial, &editor->templateElements})
-      UIElementArrayFree(a);
-    UIOwnedListFree(&editor->panelOwned);
-    UISettings.UIScale = 100;
-    InstanceDestroy(instance);
-    free(instance);
-    TempHome::TearDown();
-  }
   int32_t Hit(int32_t x, int32_t y, UIElementArray **found) { return EditorHitTest({x, y}, editor, instance, found); }
-
-  MyPlugin *instance = nullptr;
-  EditorState *editor = nullptr;
 };
 
 }  // namespace

@@ -1,0 +1,55 @@
+// Test fixture: a real instance in a temporary HOME, its editor state set as
+// editor initialisation leaves it, everything freed afterwards. Header-only,
+// so only the tests that use it link the engine.
+#pragma once
+#include <stdlib.h>
+
+#include "engine/instance.h"
+#include "tests/support/temp_home.h"
+#include "ui/editor_state.h"
+#include "ui/element.h"
+#include "ui/ui_settings.h"
+
+// A zeroed instance after InstanceInitialise, or null when it failed.
+inline MyPlugin *TestInstanceNew() {
+  MyPlugin *instance = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
+  if (instance && !InstanceInitialise(instance)) {
+    free(instance);
+    return nullptr;
+  }
+  EditorState *editor = &instance->editor;
+  editor->hoveredIndex = -1;
+  editor->assignSlot = -1;
+  editor->tabMask = EDITOR_INITIAL_TAB_MASK;
+  return instance;
+}
+
+// Frees the element arrays and owned lists a test filled, then the instance.
+inline void TestInstanceDelete(MyPlugin *instance) {
+  if (!instance) return;
+  EditorState *editor = &instance->editor;
+  for (UIElementArray *array : {&editor->main, &editor->panel, &editor->tutorial, &editor->templateElements})
+    UIElementArrayFree(array);
+  UIOwnedListFree(&editor->panelOwned);
+  InstanceDestroy(instance);
+  free(instance);
+}
+
+class InstanceTest : public TempHome {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    instance = TestInstanceNew();
+    ASSERT_NE(instance, nullptr);
+    editor = &instance->editor;
+  }
+  void TearDown() override {
+    TestInstanceDelete(instance);
+    UISettings.UIScale = 100;
+    UISettings.UISkin = UI_SKIN_BUILT_IN;
+    TempHome::TearDown();
+  }
+
+  MyPlugin *instance = nullptr;
+  EditorState *editor = nullptr;
+};
