@@ -70,7 +70,7 @@ TEST_F(SkingenTest, StripsExpandIntoFramesAndNamesBecomeIdentifiers) {
                            "SKIN_DIAL_FRAMES = 3;", "SKIN_DIAL_FIRST_FRAME = 10;"})
     EXPECT_NE(ids.find(line), std::string::npos) << line;
   EXPECT_NE(images.find("{56, 55, 0, 0, 0, 0, nullptr, L\"Dial/12\""), std::string::npos);
-  EXPECT_NE(images.find("true,   // MTSESPBadge"), std::string::npos);
+  EXPECT_NE(images.find("    false, true, false, false, false,\n};"), std::string::npos);  // MTSESPBadge is shared
   // Defaults as written, the palette itself in surface order.
   EXPECT_NE(palette.find("0x80112233"), std::string::npos);
   EXPECT_NE(palette.find("0x80332211"), std::string::npos);

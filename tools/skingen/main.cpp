@@ -160,18 +160,23 @@ std::string SkinImagesFile(const SkinSource &source) {
          "// images every skin shares.\n"
          "#include \"ui/skin.h\"\n\n"
          "SkinImage SkinImages[SKIN_IMAGE_COUNT] = {\n";
-  std::string shared = "const bool SkinImageShared[SKIN_IMAGE_COUNT] = {\n";
+  std::vector<bool> shared;
   for (const SourceImage &image : source.images) {
     int frames = image.strip ? image.last - image.first + 1 : 1;
     for (int f = 0; f < frames; f++) {
       std::string name = image.strip ? Format("%s/%d", image.name.c_str(), image.first + f) : image.name;
       out += Format("    {%d, %d, 0, 0, 0, 0, nullptr, L\"%s\", nullptr, 0, 0, 0},\n", image.width, image.height,
                     name.c_str());
-      shared += image.shared ? "    true,   // " + name + "\n" : "    false,\n";
+      shared.push_back(image.shared);
     }
   }
-  out += "};\n\n";
-  return out + shared + "};\n";
+  out += "};\n\n// In image order, 16 to a line.\nconst bool SkinImageShared[SKIN_IMAGE_COUNT] = {\n";
+  for (size_t i = 0; i < shared.size(); i++) {
+    if (i % 16 == 0) out += "   ";
+    out += shared[i] ? " true," : " false,";
+    if (i % 16 == 15 || i + 1 == shared.size()) out += "\n";
+  }
+  return out + "};\n";
 }
 
 std::string PaletteIds(const SkinSource &source) {
