@@ -8,6 +8,7 @@
 
 #include "base/dialog.h"
 #include "content/sample_index.h"
+#include "editor/choice_controls.h"
 #include "editor/hook.h"
 #include "engine/instance.h"
 #include "engine/parameter_table.h"
@@ -142,16 +143,14 @@ void EditorPaint(MyPlugin *instance, EditorState *editor, MyPlugin *owner, bool 
     return;
   }
 
-  // A partial paint repaints only the voice-count elements, which the
-  // choice controls add; until then it paints no element.
+  // A partial paint repaints only the voice-count elements, and only while no panel is open.
   const float *live = instance->parameters;
-  if (!partial) {
-    for (uint64_t i = 0; i < editor->main.count; i++) {
-      UIElement *element = &editor->main.items[i];
-      if (!ElementVisible(live, editor, element)) continue;
-      element->disabled = ElementDisabled(live, element);
-      SendPaint(instance, editor, owner, element, PaintNormal);
-    }
+  for (uint64_t i = 0; i < editor->main.count; i++) {
+    UIElement *element = &editor->main.items[i];
+    if (!ElementVisible(live, editor, element)) continue;
+    if (partial && (editor->openPanel || element->handler != PolyphonyButtonHandler)) continue;
+    element->disabled = ElementDisabled(live, element);
+    SendPaint(instance, editor, owner, element, PaintNormal);
   }
   SynthEditorHook(instance, editor, owner, HOOK_PAINT_PREVIEWS, partial, nullptr);
   if (!partial && assignMode) PaintAssignMode(instance, editor, owner);

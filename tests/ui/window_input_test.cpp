@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/thread.h"
+#include "editor/choice_controls.h"
 #include "editor/parameter_controls.h"
 #include "engine/instance.h"
 #include "platform/toolkit/headless/headless.h"
@@ -412,4 +413,32 @@ TEST_F(WindowInputTest, WaitPageShowsUntilTheBankJobEndsAndThenItsMessage) {
   EXPECT_TRUE(plain.paintFlags.empty());
   EditorPaint(instance, editor, instance, false);
   EXPECT_EQ(plain.paintFlags.size(), 1u);  // the editor again
+}
+
+TEST_F(WindowInputTest, PartialPaintRepaintsOnlyTheVoiceCountWhileNoPanelIsOpen) {
+  Probe plain;
+  Add(&plain, 100, 100);
+  UIElement voices = {};
+  voices.x = 300;
+  voices.y = 10;
+  voices.w = 50;
+  voices.h = 20;
+  voices.param = -1;
+  voices.page = -1;
+  voices.handler = PolyphonyButtonHandler;
+  UIElementArrayAppend(&editor->main, &voices);
+  std::fill(pixels.begin(), pixels.end(), 0xff123456u);
+  EditorPaint(instance, editor, instance, true);  // quiet: a partial paint
+  EXPECT_TRUE(plain.paintFlags.empty());
+  int changed = 0;
+  for (int y = 10 * 1; y < 30; y++)
+    for (int x = 300; x < 350; x++) changed += pixels[static_cast<size_t>(y) * 1381 + x] != 0xff123456u;
+  EXPECT_GT(changed, 0);  // the voice count repainted its background and text
+
+  PanelTemplate panel = {nullptr, 0, 0, nullptr, nullptr};
+  editor->openPanel = &panel;
+  std::fill(pixels.begin(), pixels.end(), 0xff123456u);
+  EditorPaint(instance, editor, instance, true);
+  for (uint32_t p : pixels) ASSERT_EQ(p, 0xff123456u);  // with a panel open nothing is repainted
+  editor->openPanel = nullptr;
 }
