@@ -1,0 +1,276 @@
+// Script scopes: making scopes, entering declarations with the duplicate
+// check, name lookup and the scope pass that walks a module's tree.
+#include "script/scope.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "script/arena.h"
+#include "script/print.h"
+#include "script/report.h"
+
+ScriptImportFunction ScriptScopeImport = nullptr;
+
+namespace {
+
+const char ScriptOutOfMemoryMessage[] = "Internal error: not enough memory to run the script.\n";
+const char ScriptBaseModuleName[] = "__base_module__";
+
+// Every scope made since the last ScriptScopesFree, newest first.
+ScriptScope *ScriptScopesMade = nullptr;
+
+int ScriptNameLength(const ScriptNode *node) {
+  return node->token.length > INT_MAX ? INT_MAX : static_cast<int>(node->token.length);
+}
+
+bool ScriptNameEquals(const ScriptNode *a, const ScriptNode *b) {
+  return a->token.length == b->token.length &&
+         (a->token.length == 0 || memcmp(a->token.text, b->token.text, a->token.length) == 0);
+}
+
+ScriptNode *ScriptScopeEntryNamed(const ScriptScope *scope, const ScriptNode *name) {
+  for (uint64_t i = 0; i < scope->count; i++)
+    if (ScriptNameEquals(scope->entries[i], name)) return scope->entries[i];
+  return nullptr;
+}
+
+bool ScriptIsInlineImport(const ScriptNode *node) {
+  return node->kind == TOKEN_IMPORT &&
+         (node->token.kind == TOKEN_INLINE ||
+          (node->token.length == 7 && memcmp(node->token.text, "#inline", 7) == 0));
+}
+
+// A declaration in a scope other than a module root's: visible only to the
+// statements after it. Module-level names (inttype constants included) are
+// visible everywhere.
+bool ScriptIsLocal(const ScriptNode *declaration) {
+  return declaration->scope && !declaration->scope->moduleRoot;
+}
+
+bool ScriptScopeGrow(ScriptScope *scope) {
+  uint64_t capacity = scope->capacity ? scope->capacity * 2 : 4;
+  void *entries = realloc(scope->entries, capacity * sizeof(ScriptNode *));
+  if (!entries) {
+    ScriptPrint("%s", ScriptOutOfMemoryMessage);
+    return false;
+  }
+  scope->entries = static_cast<ScriptNode **>(entries);
+  scope->capacity = capacity;
+  return true;
+}
+
+void ScriptReportDuplicate(ScriptTokenizer *tokenizer, const ScriptNode *declaration, const ScriptNode *existing) {
+  ScriptReportErrorAtNode(tokenizer, declaration, "The identifier '%.*s' was already used in this scope.\n",
+                          ScriptNameLength(declaration), declaration->token.text);
+  if (existing->kind != TOKEN_INLINE) return;
+  const char *name = existing->module && existing->module->name ? existing->module->name : "";
+  if (strcmp(name, ScriptBaseModuleName) == 0)
+    ScriptPrint("It was declared in base library module.\n");
+  else
+    ScriptPrint("It was imported inline from the module '%s'.\n", name);
+}
+
+bool ScriptIsDeclaration(const ScriptNode *node) {
+  switch (node->kind) {
+    case TOKEN_FUNCTYPE:
+    case TOKEN_STRUCT:
+    case TOKEN_INTTYPE:
+    case TOKEN_HANDLETYPE:
+    case NODE_FUNCTION:
+    case NODE_CONSTANT:
+      return true;
+    case NODE_VARIABLE:
+      return !(node->parent && node->parent->kind == TOKEN_STRUCT);
+    default:
+      return false;
+  }
+}
+
+bool ScriptOpensScope(uint8_t kind) {
+  return kind == NODE_ROOT || kind == NODE_FUNCTION_BODY || kind == NODE_BLOCK;
+}
+
+// The arguments of the function that owns body, entered into the body's scope.
+bool ScriptEnterArguments(ScriptTokenizer *tokenizer, ScriptNode *body) {
+  ScriptNode *function = body->parent;
+  if (!function || function->kind != NODE_FUNCTION || !function->child) return true;
+  ScriptNode *arguments = function->child->child;  // the function type's argument list
+  if (!arguments || arguments->kind != NODE_FUNCTION_TYPE) return true;
+  for (ScriptNode *argument = arguments->child; argument; argument = argument->sibling)
+    if (argument->kind == NODE_ARGUMENT && !ScriptScopeAdd(tokenizer, body->scope, argument)) return false;
+  return true;
+}
+
+// Marks a name use that has no earlier local declaration in sight.
+void ScriptMarkIdentifier(ScriptTokenizer *tokenizer, ScriptNode *use) {
+  ScriptNode *found = ScriptScopeFind(use);
+  if (!found || !ScriptIsLocal(found)) {
+    use->identifierMark = 1;
+  } else if (use->identifierMark) {
+    ScriptReportErrorAtNode(tokenizer, use, "The identifier '%.*s' is used before it is declared in this scope.\n",
+                            ScriptNameLength(use), use->token.text);
+  }
+}
+
+// Work done on a node before its children: parents, its scope, the arguments
+// of a function body and the mark of a name use.
+bool ScriptScopesBefore(ScriptTokenizer *tokenizer, ScriptNode *node, ScriptScope *given) {
+  for (ScriptNode *child = node->child; child; child = child->sibling) child->parent = node;
+  if (ScriptOpensScope(node->kind)) {
+    node->scope = ScriptScopeCreate(node->kind == NODE_ROOT, node->kind == NODE_ROOT ? nullptr : given);
+    if (!node->scope) return false;
+    if (node->kind == NODE_FUNCTION_BODY && !ScriptEnterArguments(tokenizer, node)) return false;
+  } else {
+    node->scope = given;
+  }
+  if (node->kind == NODE_IDENTIFIER && node->scope) ScriptMarkIdentifier(tokenizer, node);
+  return true;
+}
+
+// Work done after a node's children: declarations entered, the hidden
+// variables of a for-in loop and imports.
+bool ScriptScopesAfter(ScriptTokenizer *tokenizer, ScriptNode *node) {
+  ScriptScope *scope = node->scope;
+  if (!scope) return true;
+  if (node->kind == TOKEN_IMPORT) {
+    if (ScriptScopeImport) return ScriptScopeImport(tokenizer, node, scope);
+    return ScriptScopeAdd(tokenizer, scope, node);
+  }
+  if (ScriptIsDeclaration(node)) return ScriptScopeAdd(tokenizer, scope, node);
+  if (node->kind == NODE_FOR_IN) {
+    for (int i = 0; i < 2; i++) {
+      ScriptNode *hidden = ScriptNodeCreate(NODE_FOR_IN_VARIABLE, &node->token);
+      if (!hidden) return false;
+      hidden->token.length = 0;  // nameless: no use can find it
+      hidden->parent = node;
+      if (!ScriptScopeAdd(tokenizer, scope, hidden)) return false;
+    }
+  }
+  return true;
+}
+
+struct ScriptScopeFrame {
+  ScriptNode *node;
+  ScriptNode *next;  // the next child to visit
+};
+
+}  // namespace
+
+ScriptScope *ScriptScopeCreate(bool moduleRoot, ScriptScope *enclosing) {
+  ScriptScope *scope = static_cast<ScriptScope *>(ScriptArenaAllocate(&ScriptCompilerArena, sizeof(ScriptScope)));
+  if (!scope) return nullptr;
+  scope->moduleRoot = moduleRoot;
+  scope->enclosing = enclosing;
+  scope->made = ScriptScopesMade;
+  ScriptScopesMade = scope;
+  return scope;
+}
+
+void ScriptScopesFree() {
+  for (ScriptScope *scope = ScriptScopesMade; scope; scope = scope->made) {
+    free(scope->entries);
+    scope->entries = nullptr;
+    scope->count = scope->capacity = scope->slotCount = 0;
+  }
+  ScriptScopesMade = nullptr;
+}
+
+bool ScriptScopeHoldsSlot(const ScriptNode *declaration) {
+  uint8_t kind = declaration->kind;
+  return kind == NODE_ARGUMENT || kind == NODE_FUNCTION || kind == NODE_VARIABLE || kind == NODE_FOR_IN_VARIABLE;
+}
+
+bool ScriptScopeAdd(ScriptTokenizer *tokenizer, ScriptScope *scope, ScriptNode *declaration) {
+  if (ScriptIsInlineImport(declaration)) return true;
+  declaration->scope = scope;
+  if (declaration->kind != NODE_FOR_IN_VARIABLE) {
+    // Walking the enclosing scopes visits the scopes of the declaration's
+    // ancestors, each once, without climbing a deep tree node by node.
+    for (const ScriptScope *around = scope; around; around = around->enclosing) {
+      if (around->moduleRoot && around != scope) continue;  // a local may shadow a module-level name
+      for (uint64_t i = 0; i < around->count; i++) {
+        const ScriptNode *entry = around->entries[i];
+        if (entry->kind == NODE_FOR_IN_VARIABLE || !ScriptNameEquals(entry, declaration)) continue;
+        ScriptReportDuplicate(tokenizer, declaration, entry);
+        return false;
+      }
+    }
+  }
+  if (scope->count == scope->capacity && !ScriptScopeGrow(scope)) return false;
+  scope->entries[scope->count++] = declaration;
+  if (ScriptScopeHoldsSlot(declaration)) scope->slotCount++;
+  declaration->type = declaration->child;
+  return true;
+}
+
+ScriptNode *ScriptScopeFind(const ScriptNode *name) {
+  for (const ScriptScope *around = name->scope; around; around = around->enclosing) {
+    ScriptNode *found = ScriptScopeEntryNamed(around, name);
+    if (found) return found;
+  }
+  return nullptr;
+}
+
+ScriptNode *ScriptScopeLookup(ScriptTokenizer *tokenizer, const ScriptNode *name) {
+  ScriptNode *found = ScriptScopeFind(name);
+  if (!found) {
+    ScriptReportErrorAtNode(tokenizer, name, "Could not find identifier '%.*s' inside its scope.\n",
+                            ScriptNameLength(name), name->token.text);
+    return nullptr;
+  }
+  if (name->identifierMark && ScriptIsLocal(found)) {
+    ScriptReportErrorAtNode(tokenizer, name, "The identifier '%.*s' is used before it is declared in this scope.\n",
+                            ScriptNameLength(name), name->token.text);
+    return nullptr;
+  }
+  return found;
+}
+
+int64_t ScriptScopeSlotNumber(const ScriptScope *scope, const ScriptNode *declaration) {
+  int64_t slot = 0;
+  for (uint64_t i = 0; i < scope->count; i++) {
+    if (scope->entries[i] == declaration) return ScriptScopeHoldsSlot(declaration) ? slot : -1;
+    if (ScriptScopeHoldsSlot(scope->entries[i])) slot++;
+  }
+  return -1;
+}
+
+bool ScriptBuildScopes(ScriptTokenizer *tokenizer, ScriptNode *node, ScriptScope *scope) {
+  if (!ScriptScopesBefore(tokenizer, node, scope)) return false;
+  uint64_t capacity = 64, depth = 0;
+  ScriptScopeFrame *stack = static_cast<ScriptScopeFrame *>(malloc(capacity * sizeof(ScriptScopeFrame)));
+  if (!stack) {
+    ScriptPrint("%s", ScriptOutOfMemoryMessage);
+    return false;
+  }
+  stack[depth++] = {node, node->child};
+  bool ok = true;
+  while (ok && depth) {
+    ScriptScopeFrame *top = &stack[depth - 1];
+    ScriptNode *child = top->next;
+    if (!child) {
+      ok = ScriptScopesAfter(tokenizer, top->node);
+      depth--;
+      continue;
+    }
+    top->next = child->sibling;
+    if (!ScriptScopesBefore(tokenizer, child, top->node->scope)) {
+      ok = false;
+      break;
+    }
+    if (depth == capacity) {
+      void *grown = realloc(stack, capacity * 2 * sizeof(ScriptScopeFrame));
+      if (!grown) {
+        ScriptPrint("%s", ScriptOutOfMemoryMessage);
+        ok = false;
+        break;
+      }
+      stack = static_cast<ScriptScopeFrame *>(grown);
+      capacity *= 2;
+    }
+    stack[depth++] = {child, child->child};
+  }
+  free(stack);
+  return ok;
+}
