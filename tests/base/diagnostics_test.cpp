@@ -16,10 +16,10 @@
 
 namespace {
 
-class DiagnosticsTest : public InstanceTest {
+class DiagnosticsTest : public LiveInstanceTest {
  protected:
   void TearDown() override {
-    InstanceTest::TearDown();
+    LiveInstanceTest::TearDown();
     ToolkitHeadlessReset();
   }
   uint32_t Word(const MemoryStream &dump, uint64_t at) {

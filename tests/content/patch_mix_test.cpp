@@ -16,17 +16,18 @@
 
 namespace {
 
-class PatchMixTest : public InstanceTest {
+class PatchMixTest : public LiveInstanceTest {
  protected:
   void SetUp() override {
     ToolkitHeadlessReset();
-    InstanceTest::SetUp();
+    LiveInstanceTest::SetUp();
+    if (HasFatalFailure()) return;
   }
   void TearDown() override {
     EXPECT_EQ(ToolkitHeadlessUnexpectedCount(), 0u);
     EXPECT_EQ(ToolkitHeadlessUnusedExpectationCount(), 0u);
     ToolkitHeadlessReset();
-    InstanceTest::TearDown();
+    LiveInstanceTest::TearDown();
   }
   // Saves a fresh instance's patch, with set applied to its values, as "mix.synthpatch".
   template <typename Set>

@@ -22,13 +22,8 @@ void RecordChange(MyPlugin *, int32_t index, float value) { HostCalls.push_back(
 }  // namespace
 
 void ControlTest::SetUp() {
-  TempHome::SetUp();
-  instance = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
-  ASSERT_TRUE(InstanceInitialise(instance));
-  editor = &instance->editor;
-  editor->hoveredIndex = -1;
-  editor->assignSlot = -1;
-  editor->tabMask = EDITOR_INITIAL_TAB_MASK;
+  LiveInstanceTest::SetUp();
+  if (HasFatalFailure()) return;
   pixels.assign(static_cast<size_t>(Width) * Height, Background);
   expected.assign(static_cast<size_t>(Width) * Height, Background);
   EditorSetFramebuffer(instance, pixels.data(), Width, Height);
@@ -42,13 +37,9 @@ void ControlTest::SetUp() {
 void ControlTest::TearDown() {
   EditorParameterGesture = nullptr;
   EditorHostParameterChanged = nullptr;
-  UIElementArrayFree(&editor->main);
-  UISettings.UIScale = 100;
   UISettings.DialSmoothing = 2;
   ToolkitHeadlessReset();
-  InstanceDestroy(instance);
-  free(instance);
-  TempHome::TearDown();
+  LiveInstanceTest::TearDown();
 }
 
 UIElement *ControlTest::Add(UIElementHandler handler, int32_t x, int32_t y, int32_t param, uint16_t flags) {

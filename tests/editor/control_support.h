@@ -9,7 +9,7 @@
 
 #include "editor/parameter_controls.h"
 #include "engine/instance.h"
-#include "tests/support/temp_home.h"
+#include "tests/support/instance_fixture.h"
 #include "ui/editor_state.h"
 #include "ui/element.h"
 
@@ -22,7 +22,7 @@ struct HostCall {
 };
 extern std::vector<HostCall> HostCalls;
 
-class ControlTest : public TempHome {
+class ControlTest : public LiveInstanceTest {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -42,8 +42,6 @@ class ControlTest : public TempHome {
   void Paint(UIElement *element);
 
   static const int Width = 1381, Height = 702;
-  MyPlugin *instance = nullptr;
-  EditorState *editor = nullptr;
   std::vector<uint32_t> pixels;    // the editor's surface
   std::vector<uint32_t> expected;  // the reference surface
   DrawSurface reference = {};

@@ -35,7 +35,7 @@ inline void TestInstanceDelete(MyPlugin *instance) {
   free(instance);
 }
 
-class InstanceTest : public TempHome {
+class LiveInstanceTest : public TempHome {
  protected:
   void SetUp() override {
     TempHome::SetUp();

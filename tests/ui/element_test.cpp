@@ -22,10 +22,11 @@ namespace {
 
 constexpr uint32_t Black = 0xff000000;
 
-class ElementTest : public InstanceTest {
+class ElementTest : public LiveInstanceTest {
  protected:
   void SetUp() override {
-    InstanceTest::SetUp();
+    LiveInstanceTest::SetUp();
+    if (HasFatalFailure()) return;
     pixels.assign(static_cast<size_t>(Width) * Height, Black);
     editor->surface = DrawSurface{Width, Height, pixels.data()};
   }

@@ -75,17 +75,18 @@ int ProbeHandler(MyPlugin *, EditorState *editor, MyPlugin *, UIElement *element
   return 0;
 }
 
-class WindowInputTest : public InstanceTest {
+class WindowInputTest : public LiveInstanceTest {
  protected:
   void SetUp() override {
-    InstanceTest::SetUp();
+    LiveInstanceTest::SetUp();
+    if (HasFatalFailure()) return;
     pixels.assign(1381 * 702, 0xff000000);
     EditorSetFramebuffer(instance, pixels.data(), 1381, 702);
     ToolkitHeadlessReset();
   }
   void TearDown() override {
     ToolkitHeadlessReset();
-    InstanceTest::TearDown();
+    LiveInstanceTest::TearDown();
   }
   // A main element at (x, y) design units, 40 × 20, driven by probe.
   UIElement *Add(Probe *probe, int32_t x, int32_t y, int32_t param = -1) {

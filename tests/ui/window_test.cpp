@@ -37,7 +37,7 @@ UIElement Element(int32_t x, int32_t y, int32_t w, int32_t h) {
   return e;
 }
 
-class WindowTest : public InstanceTest {
+class WindowTest : public LiveInstanceTest {
  protected:
   int32_t Hit(int32_t x, int32_t y, UIElementArray **found) { return EditorHitTest({x, y}, editor, instance, found); }
 };
