@@ -153,6 +153,24 @@ uint64_t SampleDatabaseFindByName(const char *name, int32_t subcategory) {
   return 0;
 }
 
+bool SampleDatabaseHasName(const char *name) {
+  if (!name) return false;
+  IndexLock lock;
+  for (uint64_t i = 0; i < SampleIndex.count; i++)
+    if (strcmp(SampleIndex.items[i].name, name) == 0) return true;
+  return false;
+}
+
+bool SampleDatabaseFindEntry(uint64_t id, bool *factory) {
+  IndexLock lock;
+  for (uint64_t i = 0; i < SampleIndex.count; i++) {
+    if (SampleIndex.items[i].id != id) continue;
+    if (factory) *factory = SampleIndex.items[i].factory != 0;
+    return true;
+  }
+  return false;
+}
+
 void SampleDatabaseAddEntry(const SampleIndexEntry *entry) {
   if (!entry->name) return;
   SampleIndexEntry copy = *entry;

@@ -38,6 +38,11 @@ const char *SampleDatabaseGetName(uint64_t id, int32_t *subcategory);
 bool SampleDatabaseContains(uint64_t id);
 // The id of the first entry with exactly this name and subcategory, or 0.
 uint64_t SampleDatabaseFindByName(const char *name, int32_t subcategory);
+// Whether any entry has exactly this name.
+bool SampleDatabaseHasName(const char *name);
+// Whether an entry has this id, walking the whole index (entries added since
+// the last load are not sorted); its factory flag when asked.
+bool SampleDatabaseFindEntry(uint64_t id, bool *factory);
 // Appends a copy when its name is set; the index is not re-sorted.
 void SampleDatabaseAddEntry(const SampleIndexEntry *entry);
 // New wide copies of the names of that kind and subcategory in natural order;
