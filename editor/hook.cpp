@@ -4,6 +4,7 @@
 
 #include "editor/hook_drag.h"
 #include "editor/patch_extras.h"
+#include "editor/unit_stream.h"
 #include "engine/instance.h"
 
 namespace {
@@ -37,6 +38,10 @@ int SynthEditorHook(MyPlugin *instance, EditorState *editor, MyPlugin *owner, in
       return HookDragValue(instance, editor, argument, static_cast<DragValueRequest *>(data));
     case HOOK_GET_DISPLAY_KIND:
       return HookDisplayKind(instance, argument, static_cast<int32_t *>(data));
+    case HOOK_UNIT_SAVE:
+      return UnitStreamSave(instance, argument, static_cast<const StreamCallbacks *>(data));
+    case HOOK_UNIT_LOAD:
+      return UnitStreamLoad(instance, argument, static_cast<const StreamCallbacks *>(data));
     case HOOK_EXTRAS_RANDOMISE:
       if (instance) PatchExtrasRandomise(instance->extras, argument);
       return 0;

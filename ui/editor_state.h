@@ -3,6 +3,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "editor/fft.h"
+#include "editor/preview_slot.h"
 #include "ui/element.h"
 #include "ui/surface.h"
 
@@ -24,11 +26,13 @@ struct EditorState {
   int32_t moveUnitSource;   // the effect slot whose unit the move-unit pop-up moves
   uint8_t separatorSeen;    // answering state of immediate-mode menus
   uint8_t soundWasActive;   // soundActive as seen by the last full paint
+  FftPlan fftPlan;          // harmonic previews; built when the editor opens
   CurveGrid curveGrids[32];
   wchar_t *userFolders[EDITOR_USER_FOLDERS];
   DrawSurface surface;      // the pixels belong to the platform layer
   uint8_t dirty;            // repaint the whole window at the next draw
   UIElement *textClip;      // element whose rectangle clips the text being drawn
+  PreviewSlot previewSlots[PREVIEW_SLOT_COUNT];  // filled by preview_configuration
   int32_t pageFilter;       // elements of another page (not -1) are hidden
   uint32_t tabMask;         // tabs shown
   ClusterPlacement placements[EDITOR_PLACEMENTS];

@@ -1,0 +1,200 @@
+// The preview display: the column plot with its gradients, band and line, the
+// harmonic levels through the editor's FFT, and the two slot backgrounds.
+#include "editor/preview.h"
+
+#include <math.h>
+
+#include "editor/fft.h"
+#include "ui/colour.h"
+#include "ui/design_units.h"
+#include "ui/palette.h"
+#include "ui/surface.h"
+#include "ui/ui_settings.h"
+
+namespace {
+
+// A slot rectangle in pixels, converted like every other design-unit fill
+// (so the plot and its background agree); sums are taken in 64 bits.
+struct PreviewPixels {
+  int64_t left, top, width, height;
+};
+
+PreviewPixels PreviewToPixels(int32_t x, int32_t y, int32_t w, int32_t h) {
+  int s = UISettings.UIScale;
+  return {DesignToPixels(x, s), DesignToPixels(y, s), DesignToPixels(w, s), DesignToPixels(h, s)};
+}
+
+// Half the slot height in pixels: h × scale / 200 with the same wrapping product.
+int64_t PreviewHalfHeight(int32_t h) {
+  return static_cast<int>(static_cast<uint32_t>(h) * static_cast<uint32_t>(UISettings.UIScale)) / 200;
+}
+
+// x + d in wrapping 32-bit arithmetic, as the design-unit conversion itself wraps.
+int32_t PreviewWrapAdd(int32_t x, int32_t d) {
+  return static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(d));
+}
+
+bool PreviewInsideSurface(const DrawSurface *surface, const PreviewPixels &p) {
+  if (!surface->pixels) return false;
+  return p.left >= 0 && p.top >= 0 && p.width >= 1 && p.height >= 1 && p.left + p.width <= surface->width &&
+         p.top + p.height <= surface->height;
+}
+
+// Alpha byte of a gradient row: an integer base times the factor, truncated,
+// limited to 0..255 (a NaN factor gives 0).
+uint32_t PreviewAlpha(int64_t base, float factor) {
+  float alpha = static_cast<float>(base) * factor;
+  if (!(alpha > 0)) return 0;
+  if (alpha >= 255) return 255;
+  return static_cast<uint32_t>(alpha);
+}
+
+// The row of one plot column.
+int64_t PreviewColumnRow(const float *values, int64_t column, int64_t width, float divisor, int64_t top, int64_t half,
+                         int64_t bottom) {
+  float f = static_cast<float>(column * PREVIEW_VALUE_COUNT) / static_cast<float>(width);
+  float low = floorf(f);
+  int64_t a = static_cast<int64_t>(low), b = static_cast<int64_t>(ceilf(f));
+  a = a < 0 ? 0 : a > PREVIEW_VALUE_COUNT - 1 ? PREVIEW_VALUE_COUNT - 1 : a;
+  b = b < 0 ? 0 : b > PREVIEW_VALUE_COUNT - 1 ? PREVIEW_VALUE_COUNT - 1 : b;
+  float g = f - low;
+  float v = -((1 - g) * values[a] + g * values[b]) / divisor;
+  if (v != v) v = 0;
+  if (v < -1) v = -1;
+  if (v > 1) v = 1;
+  int64_t row = top + half + static_cast<int64_t>(truncf(v * static_cast<float>(half)));
+  if (row == bottom) row = bottom - 1;
+  return row;
+}
+
+// Blends rows from..to (inclusive, either order) of one column, clipped to
+// the slot's rows top..bottom - 1; alphaOf gives each row's alpha byte.
+template <typename AlphaOf>
+void PreviewColumnSpan(DrawSurface *surface, int64_t column, int64_t from, int64_t to, int64_t top, int64_t bottom,
+                       uint32_t colour, AlphaOf alphaOf) {
+  int64_t first = from < to ? from : to, last = from < to ? to : from;
+  if (first < top) first = top;
+  if (last > bottom - 1) last = bottom - 1;
+  for (int64_t k = first; k <= last; k++)
+    DrawBlendPixel(&surface->pixels[column + k * surface->width], ColourWithAlpha(colour, alphaOf(k)));
+}
+
+}  // namespace
+
+void PreviewPlot(EditorState *editor, int32_t x, int32_t y, int32_t w, int32_t h,
+                 const float values[PREVIEW_VALUE_COUNT], int32_t baselineMode, float alphaFactor, float divisor,
+                 bool drawBackground, uint32_t colour, bool startFromFirst) {
+  DrawSurface *surface = &editor->surface;
+  if (drawBackground && surface->pixels)
+    DrawFillRectScaled(surface, x, y, w, h, Palette[PAL_PREVIEW_BACKGROUND_NORMAL]);
+  PreviewPixels p = PreviewToPixels(x, y, w, h);
+  if (!PreviewInsideSurface(surface, p)) return;
+  int64_t top = p.top, bottom = p.top + p.height;
+  int64_t half = PreviewHalfHeight(h);
+  int64_t distance = baselineMode == PREVIEW_BASELINE_BOTTOM ? p.height : p.height / 2;
+  int64_t baseline = top + distance;
+  // A slot one pixel high has no distance to its centre line; divide by 1 instead of 0.
+  int64_t divide = distance > 0 ? distance : 1;
+  int64_t previous = startFromFirst ? PreviewColumnRow(values, 0, p.width, divisor, top, half, bottom) : baseline;
+  for (int64_t c = 0; c < p.width; c++) {
+    int64_t column = p.left + c;
+    int64_t row = PreviewColumnRow(values, c, p.width, divisor, top, half, bottom);
+    PreviewColumnSpan(surface, column, top, row < baseline ? row : baseline, top, bottom, colour,
+                      [&](int64_t k) { return PreviewAlpha(85 * (k - top) / divide, alphaFactor); });
+    if (bottom != baseline)
+      PreviewColumnSpan(surface, column, row > baseline ? row : baseline, bottom, top, bottom, colour, [&](int64_t k) {
+        return PreviewAlpha(85 - 85 * (k - baseline) / (bottom - baseline), alphaFactor);
+      });
+    if (row != baseline)
+      PreviewColumnSpan(surface, column, row, baseline, top, bottom, colour, [&](int64_t k) {
+        int64_t away = k > baseline ? k - baseline : baseline - k;
+        return PreviewAlpha(160 * away / divide + 90, alphaFactor);
+      });
+    PreviewColumnSpan(surface, column, row, previous, top, bottom, colour, [](int64_t) { return 255u; });
+    previous = row;
+  }
+}
+
+bool PreviewHarmonicLevels(const FftPlan *plan, const float samples[PREVIEW_VALUE_COUNT], float gain,
+                           float levels[PREVIEW_HARMONIC_COUNT]) {
+  if (plan->size != PREVIEW_FFT_SIZE || !plan->twiddles || !plan->bitReverse) return false;
+  FftComplex input[PREVIEW_FFT_SIZE], output[PREVIEW_FFT_SIZE];
+  for (int32_t i = 0; i < PREVIEW_FFT_SIZE; i++) input[i] = {samples[i], 0.0f};
+  FftPlanExecute(plan, input, output);
+  for (int32_t bin = 0; bin < PREVIEW_HARMONIC_COUNT; bin++) {
+    float power = output[bin].re * output[bin].re + output[bin].im * output[bin].im;
+    float level = logf(power) * gain - 1;
+    // Limited with comparisons that keep NaN; the plot reads NaN as 0.
+    if (level < -0.99f) level = -0.99f;
+    if (level > 0.99f) level = 0.99f;
+    levels[bin] = level;
+  }
+  return true;
+}
+
+void PreviewDrawSpectrum(EditorState *editor, int32_t x, int32_t y, int32_t w, int32_t h,
+                         const float samples[PREVIEW_VALUE_COUNT], bool drawBackground, float gain, float divisor,
+                         uint32_t colour) {
+  float levels[PREVIEW_HARMONIC_COUNT];
+  if (!PreviewHarmonicLevels(&editor->fftPlan, samples, gain, levels)) {
+    if (drawBackground && editor->surface.pixels)
+      DrawFillRectScaled(&editor->surface, x, y, w, h, Palette[PAL_PREVIEW_BACKGROUND_NORMAL]);
+    return;
+  }
+  float values[PREVIEW_VALUE_COUNT];
+  for (int32_t i = 0; i < PREVIEW_VALUE_COUNT; i++) values[i] = levels[i / 4];
+  PreviewPlot(editor, x, y, w, h, values, PREVIEW_BASELINE_BOTTOM, 1.0f, divisor, drawBackground, colour, true);
+}
+
+void PreviewSlotDraw(EditorState *editor, const PreviewSlot *slot, const float samples[PREVIEW_VALUE_COUNT],
+                     bool drawBackground, float alphaFactor, float harmonicGain, float divisor) {
+  uint32_t colour = slot->colour ? *slot->colour : PREVIEW_NO_COLOUR;
+  if (slot->harmonicMode)
+    PreviewDrawSpectrum(editor, slot->x, slot->y, slot->w, slot->h, samples, drawBackground, harmonicGain, divisor,
+                        colour);
+  else
+    PreviewPlot(editor, slot->x, slot->y, slot->w, slot->h, samples, PREVIEW_BASELINE_CENTRE, alphaFactor, divisor,
+                drawBackground, colour, false);
+}
+
+void PreviewDrawBackground(EditorState *editor, int32_t x, int32_t y, int32_t w, int32_t h) {
+  DrawSurface *surface = &editor->surface;
+  if (!surface->pixels) return;
+  DrawFillRectScaled(surface, x, y, w, h, Palette[PAL_PREVIEW_BACKGROUND_NORMAL]);
+  PreviewPixels p = PreviewToPixels(x, y, w, h);
+  if (!PreviewInsideSurface(surface, p)) return;
+  uint32_t grid = Palette[PAL_PREVIEW_BACKGROUND_GRID];
+  for (int64_t row = p.top; row < p.top + p.height; row += 2)
+    for (int64_t column = p.left; column < p.left + p.width; column += 2)
+      surface->pixels[column + row * surface->width] = grid;
+}
+
+void PreviewDrawDisabled(EditorState *editor, int32_t x, int32_t y, int32_t w, int32_t h) {
+  DrawSurface *surface = &editor->surface;
+  if (!surface->pixels) return;
+  PreviewPixels p =
+      PreviewToPixels(PreviewWrapAdd(x, 2), PreviewWrapAdd(y, 2), PreviewWrapAdd(w, -4), PreviewWrapAdd(h, -4));
+  // Clipped to the surface: the hatch has no inside test of its own.
+  int64_t left = p.left < 0 ? 0 : p.left, top = p.top < 0 ? 0 : p.top;
+  int64_t right = p.left + p.width, bottom = p.top + p.height;
+  if (right > surface->width) right = surface->width;
+  if (bottom > surface->height) bottom = surface->height;
+  uint32_t hatch = Palette[PAL_PREVIEW_BACKGROUND_DISABLED];
+  for (int64_t row = top; row < bottom; row++)
+    for (int64_t column = left; column < right; column++)
+      if ((row + column) % 4 == 0) surface->pixels[column + row * surface->width] = hatch;
+}
+
+int32_t PreviewSlotAt(const EditorState *editor, int32_t x, int32_t y) {
+  for (int32_t i = 0; i < PREVIEW_SLOT_COUNT; i++) {
+    const PreviewSlot *slot = &editor->previewSlots[i];
+    if (int64_t{x} >= slot->x && int64_t{x} < int64_t{slot->x} + slot->w && int64_t{y} >= slot->y &&
+        int64_t{y} < int64_t{slot->y} + slot->h)
+      return i;
+  }
+  return -1;
+}
+
+void PreviewSamplesFromRing(const FeedbackFloat ring[FEEDBACK_SCOPE_SIZE], float samples[PREVIEW_VALUE_COUNT]) {
+  for (int32_t i = 0; i < PREVIEW_VALUE_COUNT; i++) samples[i] = FeedbackGet(ring[i]);
+}
