@@ -3,6 +3,7 @@
 #include "editor/hook.h"
 
 #include "editor/hook_drag.h"
+#include "editor/hook_paint.h"
 #include "editor/patch_extras.h"
 #include "editor/unit_stream.h"
 #include "engine/instance.h"
@@ -34,6 +35,10 @@ int SynthEditorHook(MyPlugin *instance, EditorState *editor, MyPlugin *owner, in
       return HookExtrasSave(instance, data);
     case HOOK_EXTRAS_LOAD:
       return HookExtrasLoad(instance, data);
+    case HOOK_PAINT_PREVIEWS:
+      return HookPaintPreviews(instance, editor);
+    case HOOK_PAINT_VALUE_POPUP:
+      return HookPaintValuePopup(instance, editor, argument, static_cast<const UIElement *>(data));
     case HOOK_DRAG_VALUE:
       return HookDragValue(instance, editor, argument, static_cast<DragValueRequest *>(data));
     case HOOK_GET_DISPLAY_KIND:

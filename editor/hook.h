@@ -31,7 +31,8 @@ enum HookMessage : int32_t {
 // without releasing a previous block; 38 releases the block; 39 writes it to
 // the StreamCallbacks in data (0, or -1 when a write fails); 40 replaces it
 // from the StreamCallbacks in data (0, or -1); 41 randomises the curves of
-// the UnitKind in argument, or of every unit for -1. 25 computes a dragged
+// the UnitKind in argument, or of every unit for -1. 21 paints the two
+// scope previews, 22 the value popup of the dragged control. 25 computes a dragged
 // value, 42 the display kind of a parameter. 43 writes the values and curves
 // of the unit in argument to the StreamCallbacks in data, 44 reads them back
 // into a like unit (0, or -1). Takes no lock: senders of 37, 38, 40, 41 and
