@@ -17,7 +17,7 @@ uint8_t *ScriptArenaBytes(ScriptArenaBlock *block) {
 }
 
 void *ScriptArenaOutOfMemory() {
-  ScriptPrint("Internal error: not enough memory to run the script.\n");
+  ScriptPrint("%s", ScriptOutOfMemoryMessage);
   return nullptr;
 }
 

@@ -3,6 +3,9 @@
 #include "script/node.h"
 
 #include "script/arena.h"
+#include "script/print.h"
+
+#include <stdlib.h>
 
 static_assert(sizeof(ScriptNode) % 8 == 0, "nodes keep the arena's pieces aligned");
 
@@ -34,4 +37,51 @@ uint32_t ScriptNodeChildCount(const ScriptNode *node) {
   uint32_t count = 0;
   for (const ScriptNode *child = node->child; child; child = child->sibling) count++;
   return count;
+}
+
+namespace {
+
+struct ScriptWalkFrame {
+  ScriptNode *node;
+  ScriptNode *next;  // the next child to visit
+};
+
+}  // namespace
+
+bool ScriptNodeWalk(ScriptNode *root, ScriptNodeBefore before, ScriptNodeAfter after, void *user) {
+  uint64_t capacity = 64, depth = 0;
+  ScriptWalkFrame *stack = static_cast<ScriptWalkFrame *>(malloc(capacity * sizeof(ScriptWalkFrame)));
+  if (!stack) {
+    ScriptPrint("%s", ScriptOutOfMemoryMessage);
+    return false;
+  }
+  stack[depth++] = {root, root->child};
+  bool ok = true;
+  while (ok && depth) {
+    ScriptWalkFrame *top = &stack[depth - 1];
+    ScriptNode *child = top->next;
+    if (!child) {
+      ok = !after || after(top->node, user);
+      depth--;
+      continue;
+    }
+    top->next = child->sibling;
+    if (before && !before(child, top->node, user)) {
+      ok = false;
+      break;
+    }
+    if (depth == capacity) {
+      void *grown = realloc(stack, capacity * 2 * sizeof(ScriptWalkFrame));
+      if (!grown) {
+        ScriptPrint("%s", ScriptOutOfMemoryMessage);
+        ok = false;
+        break;
+      }
+      stack = static_cast<ScriptWalkFrame *>(grown);
+      capacity *= 2;
+    }
+    stack[depth++] = {child, child->child};
+  }
+  free(stack);
+  return ok;
 }

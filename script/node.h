@@ -39,3 +39,12 @@ void ScriptNodeAppendChild(ScriptNode *parent, ScriptNode *child);
 // The n-th child (0 = the first), or null when there are fewer.
 ScriptNode *ScriptNodeChild(const ScriptNode *node, uint32_t n);
 uint32_t ScriptNodeChildCount(const ScriptNode *node);
+
+// Visits every node below root depth first with an explicit stack, so deep
+// trees cannot exhaust the native stack: before(child, parent, user) as each
+// child is reached, after(node, user) once all its children were visited
+// (root included). A false answer stops the walk; so does running out of
+// memory (reported). Returns whether the walk went to the end.
+typedef bool (*ScriptNodeBefore)(ScriptNode *child, ScriptNode *parent, void *user);
+typedef bool (*ScriptNodeAfter)(ScriptNode *node, void *user);
+bool ScriptNodeWalk(ScriptNode *root, ScriptNodeBefore before, ScriptNodeAfter after, void *user);

@@ -12,3 +12,6 @@ void ScriptPrintList(const char *format, va_list arguments) __attribute__((forma
 // standard error, or discard them when stream is null. Restore undoes it.
 void ScriptPrintRedirect(FILE *stream);
 void ScriptPrintRestore();
+
+// What every pass prints when memory runs out.
+constexpr char ScriptOutOfMemoryMessage[] = "Internal error: not enough memory to run the script.\n";

@@ -14,7 +14,6 @@ ScriptImportFunction ScriptScopeImport = nullptr;
 
 namespace {
 
-const char ScriptOutOfMemoryMessage[] = "Internal error: not enough memory to run the script.\n";
 const char ScriptBaseModuleName[] = "__base_module__";
 
 // Every scope made since the last ScriptScopesFree, newest first.
@@ -150,10 +149,13 @@ bool ScriptScopesAfter(ScriptTokenizer *tokenizer, ScriptNode *node) {
   return true;
 }
 
-struct ScriptScopeFrame {
-  ScriptNode *node;
-  ScriptNode *next;  // the next child to visit
-};
+bool ScopesBeforeChild(ScriptNode *child, ScriptNode *parent, void *user) {
+  return ScriptScopesBefore(static_cast<ScriptTokenizer *>(user), child, parent->scope);
+}
+
+bool ScopesAfterNode(ScriptNode *node, void *user) {
+  return ScriptScopesAfter(static_cast<ScriptTokenizer *>(user), node);
+}
 
 }  // namespace
 
@@ -238,39 +240,5 @@ int64_t ScriptScopeSlotNumber(const ScriptScope *scope, const ScriptNode *declar
 
 bool ScriptBuildScopes(ScriptTokenizer *tokenizer, ScriptNode *node, ScriptScope *scope) {
   if (!ScriptScopesBefore(tokenizer, node, scope)) return false;
-  uint64_t capacity = 64, depth = 0;
-  ScriptScopeFrame *stack = static_cast<ScriptScopeFrame *>(malloc(capacity * sizeof(ScriptScopeFrame)));
-  if (!stack) {
-    ScriptPrint("%s", ScriptOutOfMemoryMessage);
-    return false;
-  }
-  stack[depth++] = {node, node->child};
-  bool ok = true;
-  while (ok && depth) {
-    ScriptScopeFrame *top = &stack[depth - 1];
-    ScriptNode *child = top->next;
-    if (!child) {
-      ok = ScriptScopesAfter(tokenizer, top->node);
-      depth--;
-      continue;
-    }
-    top->next = child->sibling;
-    if (!ScriptScopesBefore(tokenizer, child, top->node->scope)) {
-      ok = false;
-      break;
-    }
-    if (depth == capacity) {
-      void *grown = realloc(stack, capacity * 2 * sizeof(ScriptScopeFrame));
-      if (!grown) {
-        ScriptPrint("%s", ScriptOutOfMemoryMessage);
-        ok = false;
-        break;
-      }
-      stack = static_cast<ScriptScopeFrame *>(grown);
-      capacity *= 2;
-    }
-    stack[depth++] = {child, child->child};
-  }
-  free(stack);
-  return ok;
+  return ScriptNodeWalk(node, ScopesBeforeChild, ScopesAfterNode, tokenizer);
 }

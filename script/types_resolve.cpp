@@ -10,7 +10,6 @@
 
 namespace {
 
-const char ScriptOutOfMemoryMessage[] = "Internal error: not enough memory to run the script.\n";
 
 int ScriptNameLength(const ScriptNode *node) {
   return node->token.length > INT_MAX ? INT_MAX : static_cast<int>(node->token.length);
@@ -230,43 +229,12 @@ bool ScriptResolveNode(ScriptTokenizer *tokenizer, ScriptNode *node) {
   }
 }
 
-struct ScriptResolveFrame {
-  ScriptNode *node;
-  ScriptNode *next;  // the next child to visit
-};
+bool ResolveAfterNode(ScriptNode *node, void *user) {
+  return ScriptResolveNode(static_cast<ScriptTokenizer *>(user), node);
+}
 
 }  // namespace
 
 bool ScriptResolveTypeNames(ScriptTokenizer *tokenizer, ScriptNode *node) {
-  uint64_t capacity = 64, depth = 0;
-  ScriptResolveFrame *stack = static_cast<ScriptResolveFrame *>(malloc(capacity * sizeof(ScriptResolveFrame)));
-  if (!stack) {
-    ScriptPrint("%s", ScriptOutOfMemoryMessage);
-    return false;
-  }
-  stack[depth++] = {node, node->child};
-  bool ok = true;
-  while (ok && depth) {
-    ScriptResolveFrame *top = &stack[depth - 1];
-    ScriptNode *child = top->next;
-    if (!child) {
-      ok = ScriptResolveNode(tokenizer, top->node);
-      depth--;
-      continue;
-    }
-    top->next = child->sibling;
-    if (depth == capacity) {
-      void *grown = realloc(stack, capacity * 2 * sizeof(ScriptResolveFrame));
-      if (!grown) {
-        ScriptPrint("%s", ScriptOutOfMemoryMessage);
-        ok = false;
-        break;
-      }
-      stack = static_cast<ScriptResolveFrame *>(grown);
-      capacity *= 2;
-    }
-    stack[depth++] = {child, child->child};
-  }
-  free(stack);
-  return ok;
+  return ScriptNodeWalk(node, nullptr, ResolveAfterNode, tokenizer);
 }
