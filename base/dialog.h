@@ -1,6 +1,8 @@
-// The dialog entry points that foundation and engine code call; the platform
-// layer defines them.
+// The dialogs that the shared code calls (errors, questions, file panels);
+// the platform layer defines them.
 #pragma once
+#include <stdint.h>
+#include <wchar.h>
 
 struct MyPlugin;
 
@@ -8,3 +10,17 @@ struct MyPlugin;
 // returning at once; modally, returning after OK, when instance is null or
 // its editor is closed.
 void DialogShowError(MyPlugin *instance, const char *message);
+
+// file: an open descriptor that the callback owns from then on, or -1.
+typedef void (*DialogFileCallback)(MyPlugin *instance, uint64_t value, int file, const wchar_t *path);
+
+// "Yes"/"No", application-modal; true for "Yes". The instance is not used.
+bool DialogShowQuestion(MyPlugin *instance, const wchar_t *message);
+
+// An open (read-only) or save (write-only, created, truncated, 0644) panel for
+// the extension and the optional second one; close-on-exec either way.
+// startInUserPatches starts in the "UserPatches" folder with the current
+// patch's name filled in. description is not used.
+void DialogBrowseFile2(MyPlugin *instance, const char *extension, const char *secondExtension,
+                       const char *description, bool startInUserPatches, bool open, DialogFileCallback callback,
+                       uint64_t value);

@@ -21,7 +21,7 @@ void EndBlock(MyPlugin *instance) {
 
 void Measure(int held) {
   MyPlugin *instance = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
-  InstanceInitialise(instance);
+  InstanceEngineInitialise(instance);
   for (int i = 0; i < held; i++) MidiHandleMessage(instance, 0x90 | (i / 100 % 16), i % 100, 100);
   EndBlock(instance);
 
@@ -41,7 +41,7 @@ void Measure(int held) {
   }
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   printf("%5d held notes: %6.1f M events/s, worst note-on %.2f us\n", held, events / seconds / 1e6, worst);
-  InstanceDestroy(instance);
+  InstanceEngineDestroy(instance);
   free(instance);
 }
 

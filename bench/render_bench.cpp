@@ -25,7 +25,7 @@ const Setting Heavy[] = {
 
 void Measure(const char *patch, const Setting *settings, int settingCount, int voices) {
   MyPlugin *instance = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
-  InstanceInitialise(instance);
+  InstanceEngineInitialise(instance);
   instance->sampleRate = 48000;
   instance->samplesPerBeat = 24000;
   for (int i = 0; i < settingCount; i++) instance->renderParameters[settings[i].index] = settings[i].value;
@@ -42,7 +42,7 @@ void Measure(const char *patch, const Setting *settings, int settingCount, int v
   double audio = blocks * 256 / 48000.0;
   printf("%-8s %2d voices: %6.1f ns per voice-sample, %7.1f x real time\n", patch, voices,
          seconds * 1e9 / (blocks * 256.0 * voices), audio / seconds);
-  InstanceDestroy(instance);
+  InstanceEngineDestroy(instance);
   free(instance);
 }
 

@@ -14,6 +14,13 @@ if(SOLVANE_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Shared code calls a few functions that a library above it defines (the
+# platform services, the instrument hook), while each library links only the
+# ones below it: programs link their static libraries as one group, so the
+# linker resolves such calls whatever the order.
+set(CMAKE_CXX_LINK_EXECUTABLE
+    "<CMAKE_CXX_COMPILER> <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> <OBJECTS> -o <TARGET> -Wl,--start-group <LINK_LIBRARIES> -Wl,--end-group")
+
 # solvane_core_library(NAME SOURCES...): a static library of the core. Our own
 # code throws no exceptions, so the core is compiled without them.
 function(solvane_core_library name)

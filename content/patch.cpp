@@ -3,9 +3,9 @@
 #include "content/patch.h"
 #include "base/dialog.h"
 #include "base/widestring.h"
-#include "editor/hook.h"
+#include "content/editor_hook.h"
 #include "engine/instance.h"
-#include "platform/macos/dialog.h"
+#include "base/dialog.h"
 
 #include <stdlib.h>
 #include <string.h>

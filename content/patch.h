@@ -6,7 +6,7 @@
 
 #include "base/file.h"
 #include "base/stream.h"
-#include "content/patch_record.h"
+#include "engine/patch_record.h"
 
 struct MyPlugin;
 

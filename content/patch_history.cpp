@@ -3,7 +3,7 @@
 #include "base/preferences.h"
 #include "base/widestring.h"
 #include "content/patch.h"
-#include "editor/hook.h"
+#include "content/editor_hook.h"
 #include "engine/instance.h"
 
 #include <stdlib.h>

@@ -6,7 +6,7 @@
 #include "base/dialog.h"
 #include "base/file.h"
 #include "content/patch.h"
-#include "editor/parameter_controls.h"
+#include "engine/parameter_set.h"
 #include "engine/instance.h"
 #include "engine/parameter_table.h"
 

@@ -16,7 +16,7 @@
 #include "base/widestring.h"
 #include "content/sample_index.h"
 #include "content/wav.h"
-#include "platform/macos/dialog.h"
+#include "base/dialog.h"
 
 SampleImportSfzFunction SampleImportSfz = nullptr;
 

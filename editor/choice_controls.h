@@ -6,6 +6,7 @@
 #include <wchar.h>
 
 #include "editor/parameter_kinds.h"
+#include "ui/window.h"
 
 struct MyPlugin;
 struct EditorState;
@@ -16,9 +17,7 @@ struct MenuContext;
 // pressed square, the hint box of the pressed element, and the click.
 int ToggleHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
                   void *data);
-// Element `polyphony`: "sounding/limit" text and the voice-mode menu.
-int PolyphonyButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element,
-                           int message, void *data);
+// Element `polyphony` (PolyphonyButtonHandler) is declared in ui/window.h.
 // Element `pick_modulation_destination`: the destination's short name; a
 // press enters or leaves modulation-assign mode.
 int PickModulationDestinationHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element,

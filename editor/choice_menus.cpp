@@ -6,7 +6,7 @@
 #include "editor/edit_menus.h"
 #include "engine/instance.h"
 #include "engine/parameter_table.h"
-#include "platform/macos/menu.h"
+#include "ui/platform_services.h"
 #include "ui/editor_state.h"
 #include "ui/menu.h"
 #include "ui/text.h"
@@ -34,7 +34,7 @@ const ParameterKindBehaviour *ParameterKindOf(int32_t index) {
 
 void EditorDrawText(MyPlugin *owner, const wchar_t *text, int x, int y, int w, int h, uint32_t colour, int align,
                     int fontClass) {
-  EditorState *editor = &owner->editor;
+  EditorState *editor = owner->editor;
   const UIElement *clip = editor->textClip;
   TextClip rectangle = clip ? TextClip{clip->x, clip->y, clip->w, clip->h} : TextClip{};
   DrawText(&editor->surface, text, x, y, w, h, colour, align, fontClass, clip ? &rectangle : nullptr);
@@ -56,7 +56,7 @@ void PolyphonyText(const MyPlugin *instance, wchar_t *buffer, size_t size) {
 }
 
 void EditorMenuShow(MyPlugin *instance, UIElement *anchor, void (*body)(MenuContext *context)) {
-  EditorState *editor = &instance->editor;
+  EditorState *editor = instance->editor;
   editor->separatorSeen = 0;
   MenuItemList list = {};
   MenuContext building = {instance, anchor, -1, editor, instance, &list};

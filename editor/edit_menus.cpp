@@ -8,7 +8,7 @@
 #include "editor/choice_controls.h"
 #include "editor/parameter_controls.h"
 #include "editor/parameter_kinds.h"
-#include "editor/patch_extras.h"
+#include "engine/patch_extras.h"
 #include "engine/instance.h"
 #include "engine/parameter_table.h"
 #include "ui/editor_state.h"

@@ -1,10 +1,10 @@
 // The instrument hook's dispatch: each message goes to the function that
 // does its work; messages without one answer 0.
-#include "editor/hook.h"
+#include "content/editor_hook.h"
 
 #include "editor/hook_drag.h"
 #include "editor/hook_paint.h"
-#include "editor/patch_extras.h"
+#include "engine/patch_extras.h"
 #include "editor/unit_stream.h"
 #include "engine/instance.h"
 
@@ -56,5 +56,5 @@ int SynthEditorHook(MyPlugin *instance, EditorState *editor, MyPlugin *owner, in
 }
 
 int SynthEditorHookSend(MyPlugin *instance, int message, void *data) {
-  return SynthEditorHook(instance, &instance->editor, instance, message, 0, data);
+  return SynthEditorHook(instance, instance->editor, instance, message, 0, data);
 }

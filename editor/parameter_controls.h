@@ -1,30 +1,17 @@
-// Parameter controls: the one setter of parameters from the editor, the host
-// notifications, the button base, the shared drag, the dials, slider and xy pad.
+// Parameter controls: the shared drag, the dials, slider and xy pad. They set
+// values through EditorSetParameter and press like ElementBaseHandler.
 #pragma once
 #include <stdint.h>
+
+#include "engine/parameter_set.h"
+#include "ui/element.h"
 
 struct MyPlugin;
 struct EditorState;
 struct UIElement;
 
-// Set by the plug-in shell: sends the host a begin (end 0) or end (end 1)
-// gesture event for a parameter. Null in the standalone, where no host is told.
-extern void (*EditorParameterGesture)(MyPlugin *instance, int32_t index, int32_t end);
-// Set by the plug-in shell: sets the host's parameter (global scope, element 0)
-// and sends a value-change event; called by EditorSetParameter after it
-// released the lock. Null in the standalone.
-extern void (*EditorHostParameterChanged)(MyPlugin *instance, int32_t index, float value);
 
-// Sets a live parameter and the current patch's value under the global lock,
-// then tells the host (plug-in). Indexes outside 0..275 are ignored;
-// continuous kinds are clamped to 0..1 (not-a-number counts as 0), discrete
-// values are stored unchanged.
-void EditorSetParameter(void *unused, MyPlugin *instance, int32_t index, float value);
 
-// Press capture, MSG_ACTIVATE on a release inside the element, painting
-// through MSG_PAINT_CONTENT and the pressed highlight through MSG_GET_HIGHLIGHT.
-int ElementBaseHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
-                       void *data);
 
 // The shared press, drag, wheel, reset and release of dials and sliders.
 // Ignores disabled elements and parameters outside 0..275, except that a

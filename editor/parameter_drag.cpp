@@ -2,7 +2,7 @@
 // and the two-parameter drag of the xy pad, both on the virtual pointer.
 #include <atomic>
 
-#include "editor/hook.h"
+#include "content/editor_hook.h"
 #include "editor/hook_drag.h"
 #include "editor/parameter_controls.h"
 #include "editor/parameter_kinds.h"

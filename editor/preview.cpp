@@ -4,7 +4,7 @@
 
 #include <math.h>
 
-#include "editor/fft.h"
+#include "ui/fft.h"
 #include "ui/colour.h"
 #include "ui/design_units.h"
 #include "ui/palette.h"

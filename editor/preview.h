@@ -3,7 +3,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "editor/preview_slot.h"
+#include "ui/preview_slot.h"
 #include "engine/feedback.h"
 #include "ui/editor_state.h"
 

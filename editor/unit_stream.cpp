@@ -6,7 +6,7 @@
 
 #include "base/dialog.h"
 #include "editor/parameter_controls.h"
-#include "editor/patch_extras.h"
+#include "engine/patch_extras.h"
 #include "engine/instance.h"
 #include "engine/parameter_table.h"
 

@@ -1,7 +1,7 @@
 // Curve evaluation shared by generators, LFOs and Math units, the generator
 // lookup tables, and the default curves the render falls back on.
 #include "base/hash.h"
-#include "editor/patch_extras.h"
+#include "engine/patch_extras.h"
 #include "engine/fast_math.h"
 #include "engine/render.h"
 

@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "editor/patch_extras.h"
+#include "engine/patch_extras.h"
 #include "engine/fast_math.h"
 #include "engine/instance.h"
 #include "engine/parameter_ids.h"

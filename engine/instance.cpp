@@ -1,21 +1,12 @@
 // Instance lifetime: the engine's steps of initialising and destroying an
 // instance, the instance list and the global parameter lock.
 #include "engine/instance.h"
-#include "base/string_pool.h"
-#include "content/patch.h"
-#include "content/sample_index.h"
-#include "editor/hook.h"
-#include "editor/patch_extras.h"
 #include "engine/mts_esp.h"
+#include "engine/patch_extras.h"
 #include "engine/render.h"
-#include "platform/macos/respack.h"
-#include "ui/skin.h"
-#include "ui/text.h"
-#include "ui/ui_settings.h"
 
 #include <atomic>
 #include <stdlib.h>
-#include <time.h>
 #include <string.h>
 
 InstanceListRecord InstanceList;
@@ -58,17 +49,8 @@ void PatchRecordSetDefault(PatchRecord *record) {
   for (int i = 0; i < PARAMETER_COUNT; i++) record->program.data[i] = ParameterTable[i].defaultValue;
 }
 
-bool InstanceInitialise(MyPlugin *instance) {
-  if (InstanceList.count == 0) {
-    UISettingsRead();
-    srand(static_cast<unsigned>(time(nullptr)));
-    if (!ResPackLoad()) return false;
-    const ResPackItem *fonts = ResPackFind("fonts");
-    TextFontTableSet(fonts ? ResPack(fonts->offset) : nullptr);
-    SkinLoad();
-    pthread_mutex_init(&ParameterMutex, nullptr);
-    SampleDatabaseLoadIndex();
-  }
+void InstanceEngineInitialise(MyPlugin *instance) {
+  if (InstanceList.count == 0) pthread_mutex_init(&ParameterMutex, nullptr);
   // An instance that cannot be listed still works; it only misses list-wide
   // services, and destroying it finds nothing to remove.
   InstanceListAppend(instance);
@@ -80,14 +62,11 @@ bool InstanceInitialise(MyPlugin *instance) {
   PatchRecordSetDefault(&instance->currentPatch);
   memcpy(instance->parameters, instance->currentPatch.program.data, sizeof(instance->parameters));
   memcpy(instance->renderParameters, instance->currentPatch.program.data, sizeof(instance->renderParameters));
-  SynthEditorHookSend(instance, HOOK_EXTRAS_CREATE, nullptr);
-  PatchInitialise(instance);
-  PatchHistoryPush(instance);
+  instance->extras = PatchExtrasCreate();
   MtsEspClientInitialise(&MtsEsp);
-  return true;
 }
 
-bool InstanceDestroy(MyPlugin *instance) {
+bool InstanceEngineDestroy(MyPlugin *instance) {
   if (WorkerThreadIsStarted(&instance->bankJob)) {
     // The worker reads the flag while it runs, and a question it posted polls it.
     std::atomic_ref<uint8_t>(instance->bankCancel).store(1, std::memory_order_release);
@@ -106,11 +85,6 @@ bool InstanceDestroy(MyPlugin *instance) {
   if (InstanceList.count) return false;
   free(InstanceList.items);
   InstanceList = InstanceListRecord{};
-  SkinPixelBuffersFree();
-  MenuStringPoolClear();
   pthread_mutex_destroy(&ParameterMutex);
-  SampleDatabaseClear();
-  TextFontTableSet(nullptr);
-  ResPackUnload();
   return true;
 }

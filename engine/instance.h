@@ -5,12 +5,12 @@
 #include <stdint.h>
 
 #include "base/thread.h"
-#include "content/patch_record.h"
+#include "engine/patch_record.h"
 #include "engine/feedback.h"
 #include "engine/note.h"
 #include "engine/parameter_table.h"
-#include "ui/editor_state.h"
 
+struct EditorState;
 struct PatchExtras;
 struct SynthRenderState;
 struct PlatformEditorWindow;
@@ -41,7 +41,7 @@ struct MyPlugin {
   SynthFeedback *feedbackPtr;
   PatchRecord *patch;
   pthread_mutex_t instanceMutex;  // the render lock
-  EditorState editor;
+  EditorState *editor;  // made and freed with the instance by InstanceInitialise and InstanceDestroy
   PlatformEditorWindow *platformWindow;
   int32_t lastPointerX, lastPointerY;
   WorkerThread bankJob;
@@ -68,12 +68,16 @@ struct InstanceListRecord {
 extern InstanceListRecord InstanceList;
 extern pthread_mutex_t ParameterMutex;
 
-// Initialises a zeroed record; the first instance creates the process-wide
-// state. False, with nothing created, when the resource pack is missing or
-// damaged: the shell shows RESPACK_MESSAGE_DAMAGED and drops the instance.
-bool InstanceInitialise(MyPlugin *instance);
-// Tears the instance down; true when it was the last (process-wide state freed).
-bool InstanceDestroy(MyPlugin *instance);
+// The engine's part of an instance's start, run by InstanceInitialise
+// (platform/instance_lifecycle.h) inside the process-wide start-up: lists the
+// zeroed record (the first one also creates the parameter lock), sets the
+// default patch and its per-patch data, and connects the tuning client. An
+// instance that cannot be listed, or whose per-patch data cannot be
+// allocated, still renders (with default curves).
+void InstanceEngineInitialise(MyPlugin *instance);
+// Ends the instance's engine part; true when it was the last one listed (the
+// instance list and the parameter lock are then freed).
+bool InstanceEngineDestroy(MyPlugin *instance);
 void SynthGlobalInitialise();
 
 // The built-in default patch "init": table defaults, everything else 0.

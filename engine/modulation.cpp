@@ -1,7 +1,7 @@
 // Modulation: starting, loading and stepping a voice's modulators, and the
 // slot table through which they modulate the render snapshot.
 #include "engine/modulation.h"
-#include "editor/patch_extras.h"
+#include "engine/patch_extras.h"
 #include "engine/fast_math.h"
 #include "engine/instance.h"
 

@@ -1,7 +1,7 @@
 // The render driver: engine state, reset, curve tables, the voice allocator
 // with mono, legato and portamento rules, and the 32-sample control-block loop.
 #include "engine/render.h"
-#include "editor/patch_extras.h"
+#include "engine/patch_extras.h"
 #include "engine/effects.h"
 #include "engine/fast_math.h"
 #include "engine/instance.h"

@@ -2,7 +2,7 @@
 // sample, two phase-distortion sine generators, the four-pole ladder filter,
 // the drive stage, the amplitude ramp and the DC blocker.
 #include "engine/voice.h"
-#include "editor/patch_extras.h"
+#include "engine/patch_extras.h"
 #include "engine/fast_math.h"
 #include "engine/instance.h"
 #include "engine/modulation.h"

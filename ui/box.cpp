@@ -11,7 +11,7 @@
 #include "ui/colour.h"
 #include "ui/design_units.h"
 #include "ui/ui_settings.h"
-#include "ui/editor_state.h"
+#include "ui/surface.h"
 
 namespace {
 
@@ -383,10 +383,9 @@ void BoxDraw(BoxTarget *target, int left, int right, int top, int bottom, const 
             borderTablePointer);
 }
 
-void BoxDrawScaled(EditorState *editor, int left, int right, int top, int bottom, const BoxStyle *style,
+void BoxDrawScaled(DrawSurface *surface, int left, int right, int top, int bottom, const BoxStyle *style,
                    const void *fillPaint, const void *borderPaint, const BoxGradientStop *fillStops,
                    const BoxGradientStop *borderStops) {
-  DrawSurface *surface = &editor->surface;
   BoxTarget target{BoxRect{0, surface->width, 0, surface->height}, surface->pixels, surface->width};
   int scale = UISettings.UIScale;
   BoxDraw(&target, DesignToPixels(left, scale), DesignToPixels(right, scale), DesignToPixels(top, scale),
@@ -394,10 +393,10 @@ void BoxDrawScaled(EditorState *editor, int left, int right, int top, int bottom
           static_cast<float>(scale) / 100.0f);
 }
 
-void BoxDrawAccent(EditorState *editor, int left, int right, int top, int bottom) {
+void BoxDrawAccent(DrawSurface *surface, int left, int right, int top, int bottom) {
   static const BoxStyle accentStyle = {{1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, BoxPaintGradient, BoxPaintSolid};
   static const BoxGradient accentFill = {0.0f, 1.0f, 0.0f, 2, 0};
   static const BoxGradientStop accentStops[2] = {{0xff0c0d0e, 0}, {0xff262627, 100}};
   uint32_t border = UISettings.AccentColour;
-  BoxDrawScaled(editor, left, right, top, bottom, &accentStyle, &accentFill, &border, accentStops, nullptr);
+  BoxDrawScaled(surface, left, right, top, bottom, &accentStyle, &accentFill, &border, accentStops, nullptr);
 }

@@ -5,7 +5,7 @@
 
 #include "ui/rect.h"
 
-struct EditorState;
+struct DrawSurface;
 
 // Any 32-bit pixel buffer: pixel (x, y) at pixels[x + y × stride]; nothing
 // outside clip (right and bottom exclusive) is written.
@@ -97,12 +97,12 @@ void BoxDraw(BoxTarget *target, int left, int right, int top, int bottom, const 
              const void *borderPaint, const BoxGradientStop *fillStops, const BoxGradientStop *borderStops,
              float scale);
 
-// BoxDraw on the editor's surface with the edges in design units (each
-// converted on its own) at the current UI scale.
-void BoxDrawScaled(EditorState *editor, int left, int right, int top, int bottom, const BoxStyle *style,
+// BoxDraw on a surface with the edges in design units (each converted on
+// its own) at the current UI scale.
+void BoxDrawScaled(DrawSurface *surface, int left, int right, int top, int bottom, const BoxStyle *style,
                    const void *fillPaint, const void *borderPaint, const BoxGradientStop *fillStops,
                    const BoxGradientStop *borderStops);
 
 // The accent box: a one-unit border in the accent colour around a dark
 // vertical gradient (design units).
-void BoxDrawAccent(EditorState *editor, int left, int right, int top, int bottom);
+void BoxDrawAccent(DrawSurface *surface, int left, int right, int top, int bottom);

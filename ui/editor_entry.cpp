@@ -4,6 +4,7 @@
 
 #include "engine/instance.h"
 #include "ui/design_units.h"
+#include "ui/editor_state.h"
 #include "ui/skin.h"
 #include "ui/ui_settings.h"
 
@@ -16,7 +17,7 @@ void EditorWindowSize(MyPlugin *, int32_t *width, int32_t *height) {
 }
 
 void EditorSetFramebuffer(MyPlugin *instance, uint32_t *pixels, int32_t width, int32_t height) {
-  instance->editor.surface = DrawSurface{width, height, pixels};
+  instance->editor->surface = DrawSurface{width, height, pixels};
 }
 
 void EditorElementBounds(MyPlugin *instance, const UIElement *element, int32_t *x, int32_t *y, int32_t *w, int32_t *h) {

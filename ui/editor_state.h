@@ -3,10 +3,12 @@
 #pragma once
 #include <stdint.h>
 
-#include "editor/fft.h"
-#include "editor/preview_slot.h"
+#include "ui/fft.h"
+#include "ui/preview_slot.h"
 #include "ui/element.h"
 #include "ui/surface.h"
+
+struct MyPlugin;
 
 struct CurveGrid {
   int32_t horizontal, vertical;
@@ -22,6 +24,7 @@ constexpr int EDITOR_PLACEMENTS = 16;
 constexpr uint32_t EDITOR_INITIAL_TAB_MASK = 0x40100;
 
 struct EditorState {
+  MyPlugin *instance;       // the instance whose editor this is
   uint8_t editorOpen;       // set by editor initialisation; cleared when the view goes away
   int32_t moveUnitSource;   // the effect slot whose unit the move-unit pop-up moves
   uint8_t separatorSeen;    // answering state of immediate-mode menus

@@ -6,7 +6,6 @@
 #include <string.h>
 
 #include "base/widestring.h"
-#include "editor/parameter_controls.h"
 #include "ui/editor_state.h"
 #include "ui/menu_context.h"
 #include "ui/palette.h"

@@ -148,6 +148,10 @@ int UIButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UI
                     void *data);
 int UILabelHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
                    void *data);
+// Press capture, MSG_ACTIVATE on a release inside the element, painting
+// through MSG_PAINT_CONTENT and the pressed highlight through MSG_GET_HIGHLIGHT.
+int ElementBaseHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
+                       void *data);
 // Paints nothing and ignores everything (the element behind a text box that must take the pointer).
 int UIInertHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
                    void *data);

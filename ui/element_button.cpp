@@ -28,13 +28,13 @@ void UIButtonPaint(EditorState *editor, UIElement *element, const UIButton *butt
   int32_t x = element->x, y = element->y, w = element->w, h = element->h;
   uint32_t shadow = Palette[PAL_WIDGET_BUTTON_SHADOW];
   BoxStyle shadowStyle = {{4, 4, 4, 4}, {0, 0, 0, 0}, {2, 2, 2, 2}, BoxStyleSoft, BoxPaintSolid, BoxPaintSolid};
-  BoxDrawScaled(editor, x - 2, x + w + 2, y - 1, y + h + 3, &shadowStyle, &shadow, &shadow, nullptr, nullptr);
+  BoxDrawScaled(&editor->surface, x - 2, x + w + 2, y - 1, y + h + 3, &shadowStyle, &shadow, &shadow, nullptr, nullptr);
 
   uint32_t border = Palette[PAL_WIDGET_BUTTON_BORDER];
   BoxGradient gradient = {0, 1, 0, 2, 0};
   BoxGradientStop stops[2] = {{Palette[PAL_WIDGET_BUTTON_BACKGROUND_1], 0}, {Palette[PAL_WIDGET_BUTTON_BACKGROUND_2], 100}};
   BoxStyle bodyStyle = {{2, 2, 2, 2}, {0, 0, 0, 0}, {1, 1, 1, 1}, 0, BoxPaintGradient, BoxPaintSolid};
-  BoxDrawScaled(editor, x, x + w, y, y + h, &bodyStyle, &gradient, &border, stops, nullptr);
+  BoxDrawScaled(&editor->surface, x, x + w, y, y + h, &bodyStyle, &gradient, &border, stops, nullptr);
 
   if (button && button->label) {
     editor->textClip = element;

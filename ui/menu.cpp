@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "base/widestring.h"
-#include "platform/macos/menu.h"
+#include "ui/platform_services.h"
 #include "ui/editor_state.h"
 
 bool MenuItemListAppend(MenuItemList *list, const MenuItemRecord *record) {

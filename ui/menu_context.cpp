@@ -1,17 +1,14 @@
-// Completing a MenuContext from its instance or from its editor, whose
-// instance is found from the field's place in MyPlugin.
+// Completing a MenuContext from its instance or from its editor, which
+// names the instance it belongs to.
 #include "ui/menu_context.h"
 #include "engine/instance.h"
-
-#include <stddef.h>
+#include "ui/editor_state.h"
 
 void MenuContextBind(MyPlugin *instance, MenuContext *context) {
   if (instance) {
-    context->editor = &instance->editor;
+    context->editor = instance->editor;
   } else if (context->editor) {
-    // The editor state is a field of its instance.
-    char *editor = reinterpret_cast<char *>(context->editor);
-    instance = reinterpret_cast<MyPlugin *>(editor - offsetof(MyPlugin, editor));
+    instance = context->editor->instance;
     context->instance = instance;
   }
   context->instanceAgain = instance;

@@ -10,7 +10,7 @@
 #include "base/file.h"
 #include "base/ini.h"
 #include "base/preferences.h"
-#include "platform/macos/respack.h"
+#include "base/respack.h"
 #include "ui/colour.h"
 #include "ui/design_units.h"
 #include "ui/palette.h"

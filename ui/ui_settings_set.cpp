@@ -2,7 +2,7 @@
 // skin and resize every editor; the refresh period restarts every timer.
 #include "base/preferences.h"
 #include "engine/instance.h"
-#include "platform/macos/editor_view.h"
+#include "ui/platform_services.h"
 #include "ui/skin.h"
 #include "ui/ui_settings.h"
 

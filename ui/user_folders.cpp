@@ -31,7 +31,7 @@ const wchar_t DefaultFolderBase[] = L"/Library/Audio/Presets/Solvane Synthesizer
 }  // namespace
 
 void UserFoldersInitialise(MyPlugin *instance, const wchar_t *home) {
-  EditorState *editor = &instance->editor;
+  EditorState *editor = instance->editor;
   if (!home) home = L"";
   for (int row = 0; row < EDITOR_USER_FOLDERS; row++) {
     wchar_t *folder = PreferencesRead(UserFolderRows[row].key, 4);

@@ -61,3 +61,8 @@ extern const PanelTemplate BankJobWaitPanel;
 // False while the bank job still runs; otherwise joins and frees it, reloads
 // the sample index, shows the message the job left, and returns true.
 bool BankJobPoll(MyPlugin *instance);
+
+// Element `polyphony`: "sounding/limit" text and the voice-mode menu. The
+// editor defines it; partial paints repaint only the elements it handles.
+int PolyphonyButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element,
+                           int message, void *data);

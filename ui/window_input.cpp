@@ -2,10 +2,10 @@
 // file drags and drops, the routing of presses and hovers, and the hover step.
 #include <pthread.h>
 
-#include "editor/parameter_controls.h"
+#include "engine/parameter_set.h"
 #include "engine/instance.h"
 #include "engine/parameter_table.h"
-#include "platform/macos/editor_view.h"
+#include "ui/platform_services.h"
 #include "ui/design_units.h"
 #include "ui/editor_entry.h"
 #include "ui/editor_state.h"
@@ -17,7 +17,7 @@ namespace {
 
 int Send(MyPlugin *instance, UIElement *element, int message, void *data) {
   if (!element->handler) return 0;
-  return element->handler(instance, &instance->editor, instance, element, message, data);
+  return element->handler(instance, instance->editor, instance, element, message, data);
 }
 
 // Platform pixels (y up from the bottom edge) to top-down pixels.
@@ -39,7 +39,7 @@ UIMouseEvent EventAtPointer(MyPlugin *instance, bool shift) {
 // The element under the event's point, or null.
 UIElement *ElementUnder(MyPlugin *instance, const UIMouseEvent *event) {
   UIElementArray *array;
-  int32_t index = EditorHitTest({event->x, event->y}, &instance->editor, instance, &array);
+  int32_t index = EditorHitTest({event->x, event->y}, instance->editor, instance, &array);
   return array ? &array->items[index] : nullptr;
 }
 
@@ -52,7 +52,7 @@ bool ParameterIsModulatable(int32_t index) {
 }  // namespace
 
 void EditorHoverStep(MyPlugin *instance) {
-  EditorState *editor = &instance->editor;
+  EditorState *editor = instance->editor;
   UIMouseEvent event = EventAtPointer(instance, false);
   if (editor->captureElement) {
     Send(instance, editor->captureElement, MSG_HOVER, &event);
@@ -112,7 +112,7 @@ int32_t EditorMouseRoute(MyPlugin *instance, EditorState *editor, MyPlugin *, in
 }
 
 void EditorMouseMove(MyPlugin *instance, int32_t x, int32_t y, int32_t dx, int32_t dy, bool control, bool shift) {
-  EditorState *editor = &instance->editor;
+  EditorState *editor = instance->editor;
   instance->lastPointerX = x;
   instance->lastPointerY = FlipY(y);
   if (editor->captureElement) {
@@ -134,7 +134,7 @@ void EditorMouseMove(MyPlugin *instance, int32_t x, int32_t y, int32_t dx, int32
 
 bool EditorMouseButton(MyPlugin *instance, int32_t x, int32_t y, int32_t button, bool pressed, bool shift,
                        bool option) {
-  EditorState *editor = &instance->editor;
+  EditorState *editor = instance->editor;
   instance->lastPointerX = x;
   instance->lastPointerY = FlipY(y);
   UIMouseEvent event = EventAtPointer(instance, shift);
@@ -186,7 +186,7 @@ bool EditorMouseButton(MyPlugin *instance, int32_t x, int32_t y, int32_t button,
 }
 
 void EditorMouseWheel(MyPlugin *instance, int32_t delta) {
-  EditorState *editor = &instance->editor;
+  EditorState *editor = instance->editor;
   if (PointerBusy(editor)) return;
   UIMouseEvent event = EventAtPointer(instance, false);
   event.wheel = delta * 72;
@@ -196,7 +196,7 @@ void EditorMouseWheel(MyPlugin *instance, int32_t delta) {
 }
 
 bool EditorDragOver(MyPlugin *instance, int32_t x, int32_t y) {
-  EditorState *editor = &instance->editor;
+  EditorState *editor = instance->editor;
   if (x == -1 && (y == -1 || y == -2)) {
     editor->fileDragActive = y == -1;
     editor->dirty = 1;
@@ -211,7 +211,7 @@ bool EditorDragOver(MyPlugin *instance, int32_t x, int32_t y) {
 }
 
 void EditorDrop(MyPlugin *instance, int32_t x, int32_t y, const wchar_t *path) {
-  if (PointerBusy(&instance->editor)) return;
+  if (PointerBusy(instance->editor)) return;
   UIMouseEvent event = EventAt(x, FlipY(y), false);
   event.path = path;
   UIElement *element = ElementUnder(instance, &event);

@@ -8,8 +8,7 @@
 
 #include "base/dialog.h"
 #include "content/sample_index.h"
-#include "editor/choice_controls.h"
-#include "editor/hook.h"
+#include "content/editor_hook.h"
 #include "engine/instance.h"
 #include "engine/parameter_table.h"
 #include "ui/editor_entry.h"
@@ -108,7 +107,7 @@ bool BankJobPoll(MyPlugin *instance) {
   WorkerThread *job = &instance->bankJob;
   if (WorkerThreadIsStarted(job) && !WorkerThreadTryJoin(job)) return false;
   if (WorkerThreadIsStarted(job)) WorkerThreadFreeJob(job);
-  EditorState *editor = &instance->editor;
+  EditorState *editor = instance->editor;
   editor->dirty = 1;
   SampleDatabaseClear();
   SampleDatabaseLoadIndex();
@@ -170,7 +169,7 @@ void EditorPaint(MyPlugin *instance, EditorState *editor, MyPlugin *owner, bool 
 }
 
 void EditorPaintIfDirty(MyPlugin *instance) {
-  EditorState *editor = &instance->editor;
+  EditorState *editor = instance->editor;
   if (editor->dirty) EditorPaint(instance, editor, instance, false);
   editor->dirty = 0;
 }
@@ -200,6 +199,6 @@ bool EditorTimerTick(MyPlugin *instance) {
   bool changed = EditorSyncHostParameters(instance);
   bool idle = instance->feedback.idle.load(std::memory_order_relaxed) != 0;
   if (!changed && idle) return false;
-  EditorPaint(instance, &instance->editor, instance, !changed);
+  EditorPaint(instance, instance->editor, instance, !changed);
   return true;
 }

@@ -4,6 +4,7 @@
 #include "base/preferences.h"
 #include "base/version.h"
 #include "engine/instance.h"
+#include "platform/instance_lifecycle.h"
 #include "platform/macos/respack.h"
 
 #include <stdio.h>

@@ -2,6 +2,7 @@
 // thread) and the one-line text prompt, over the toolkit's alerts.
 #include "platform/macos/dialog.h"
 #include "engine/instance.h"
+#include "ui/editor_state.h"
 #include "platform/macos/editor_window.h"
 #include "platform/macos/utf8.h"
 #include "platform/toolkit/toolkit.h"
@@ -73,7 +74,7 @@ void PromptSheetDone(bool accepted, const char *text, void *user) {
 bool WorkerQuestionCancelled(void *user) {
   MyPlugin *instance = static_cast<MyPlugin *>(user);
   return std::atomic_ref<uint8_t>(instance->bankCancel).load(std::memory_order_acquire) != 0 ||
-         std::atomic_ref<uint8_t>(instance->editor.editorOpen).load(std::memory_order_acquire) == 0 ||
+         !instance->editor || std::atomic_ref<uint8_t>(instance->editor->editorOpen).load(std::memory_order_acquire) == 0 ||
          std::atomic_ref<PlatformEditorWindow *>(instance->platformWindow).load(std::memory_order_acquire) ==
              nullptr;
 }

@@ -17,11 +17,7 @@ typedef void (*DialogQuestionCallback)(MyPlugin *instance, bool yes, void *user)
 // widened from the path's bytes; both belong to the dialog.
 typedef void (*DialogTextCallback)(MenuContext *context, const char *text);
 typedef void (*DialogFolderCallback)(MenuContext *context, const wchar_t *path);
-// file: an open descriptor that the callback owns from then on, or -1.
-typedef void (*DialogFileCallback)(MyPlugin *instance, uint64_t value, int file, const wchar_t *path);
 
-// "Yes"/"No", application-modal; true for "Yes". The instance is not used.
-bool DialogShowQuestion(MyPlugin *instance, const wchar_t *message);
 // For worker threads: asks on the main thread and blocks until answered.
 // Answers No without showing anything when the instance's bankCancel is set
 // or its editor is closed, before the question reached the main thread or
@@ -35,13 +31,6 @@ void DialogShowQuestionWithCallback(MyPlugin *instance, const wchar_t *message, 
 // unused: callers pass null.
 void DialogShowTextPrompt(MyPlugin *instance, const char *message, const char *initialText,
                           DialogTextCallback callback, uint64_t value, void *unused);
-// An open (read-only) or save (write-only, created, truncated, 0644) panel for
-// the extension and the optional second one; close-on-exec either way.
-// startInUserPatches starts in the "UserPatches" folder with the current
-// patch's name filled in. description is not used.
-void DialogBrowseFile2(MyPlugin *instance, const char *extension, const char *secondExtension,
-                       const char *description, bool startInUserPatches, bool open, DialogFileCallback callback,
-                       uint64_t value);
 // A panel that chooses a folder; user reaches the callback in the context.
 void DialogBrowseFolder(MyPlugin *instance, DialogFolderCallback callback, void *user);
 

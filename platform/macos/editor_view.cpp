@@ -8,6 +8,7 @@
 
 #include "base/widestring.h"
 #include "engine/instance.h"
+#include "ui/editor_state.h"
 #include "platform/toolkit/toolkit.h"
 #include "ui/editor_entry.h"
 #include "ui/user_folders.h"
@@ -129,7 +130,7 @@ void PlatformGraphicsDestroyInstance(MyPlugin *instance) {
   ToolkitViewSetTimer(record->view, 0);
   if (record->pointerCaptured) ToolkitViewCapturePointer(record->view, false);  // never leave the pointer hidden
   ToolkitViewDestroy(record->view);
-  instance->editor.surface = DrawSurface{};
+  instance->editor->surface = DrawSurface{};
   free(record->frameBuffer);
   free(record->chosenTitle);
   free(record);

@@ -5,6 +5,8 @@
 #include <stdint.h>
 #include <wchar.h>
 
+#include "ui/platform_services.h"
+
 struct MyPlugin;
 struct ToolkitView;
 struct ToolkitWindow;
@@ -33,18 +35,8 @@ void PlatformGraphicsDestroyInstance(MyPlugin *instance);
 void PlatformGraphicsSetInstanceVisible(MyPlugin *instance, bool visible);
 // Puts the view into the parent window, or takes it out (null).
 void SetPluginWindowParent(MyPlugin *instance, ToolkitWindow *parent);
-// After UIScale or UISkin changed: a buffer and view of the new size, the
-// hover ended, a redraw, and the standalone's window resized.
-void ScaleAndSkinChanged(MyPlugin *instance);
-// After UIRefresh changed: the running timer restarts with the new interval.
-void RefreshChanged(MyPlugin *instance);
 void ClosePluginWindow(MyPlugin *instance);
 ToolkitView *PlatformGetEditorHandle(MyPlugin *instance);
-// 0 arrow, 1 crosshair, 2 pointing hand; any other kind keeps the cursor.
-void PlatformCursorSet(MyPlugin *instance, int32_t kind);
-// Puts the pointer back by (dx, dy) pixels after a hidden-pointer drag, where
-// the windowing system can move it.
-void PlatformMoveMouseRelative(MyPlugin *instance, int32_t dx, int32_t dy);
 void WarpCursor(MyPlugin *instance);
 // The largest UI scale the settings offer here, in percent.
 int32_t PlatformCalculateMaximumScale(MyPlugin *instance);

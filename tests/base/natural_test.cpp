@@ -1,6 +1,5 @@
 // Natural-order comparison and sorting.
 #include "base/natural.h"
-#include "ui/menu_item.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -67,19 +66,4 @@ TEST(NaturalOrder, QsortOrdersAPatchFolderAsAUserExpects) {
   qsort(bytes, 3, sizeof(bytes[0]), StringCompareNaturalForSort);
   EXPECT_STREQ(bytes[0], "B 1");
   EXPECT_STREQ(bytes[2], "b 10");
-}
-
-TEST(NaturalOrder, MenuItemsSortByTextOrLabel) {
-  MenuItemRecord items[3] = {};
-  wchar_t texts[3][8] = {L"Pad 10", L"Pad 9", L"Arp"};
-  for (int i = 0; i < 3; i++) {
-    items[i].text = texts[i];
-    items[i].label = texts[2 - i];
-  }
-  qsort(items, 3, sizeof(items[0]), MenuItemCompareNatural);
-  EXPECT_STREQ(items[0].text, L"Arp");
-  EXPECT_STREQ(items[2].text, L"Pad 10");
-  qsort(items, 3, sizeof(items[0]), MenuItemCompare);
-  EXPECT_STREQ(items[0].label, L"Arp");
-  EXPECT_STREQ(items[1].label, L"Pad 9");
 }

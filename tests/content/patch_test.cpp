@@ -2,8 +2,10 @@
 // byte layout, hostile files, naming, the history and the init patch.
 #include "base/preferences.h"
 #include "content/patch.h"
-#include "editor/patch_extras.h"
+#include "engine/patch_extras.h"
 #include "engine/instance.h"
+#include "ui/editor_state.h"
+#include "platform/instance_lifecycle.h"
 #include "platform/macos/editor_view.h"
 #include "ui/user_folders.h"
 #include "platform/toolkit/headless/headless.h"
@@ -321,7 +323,7 @@ TEST_F(PatchTest, InitPatchSetting) {
 
 TEST_F(PatchTest, SavePatchPanelWritesTheChosenFileAndRenames) {
   ToolkitHeadlessSetMainThread();
-  instance->editor.editorOpen = 1;
+  instance->editor->editorOpen = 1;
   PlatformGraphicsInitialiseInstance(instance);  // the view whose window carries the sheet
   mkdir(Path("Library").c_str(), 0775);
   mkdir(Path("Library/Preferences").c_str(), 0775);
@@ -350,7 +352,7 @@ TEST_F(PatchTest, SavePatchPanelWritesTheChosenFileAndRenames) {
   EXPECT_EQ(ToolkitHeadlessDialogAt(1)->message, "The selected file could not be accessed. The patch was not saved.");
   EXPECT_NE(ToolkitHeadlessDialogAt(1)->window, nullptr);  // a sheet on the editor
   ToolkitMainThreadPump();
-  instance->editor.editorOpen = 0;
+  instance->editor->editorOpen = 0;
   PlatformGraphicsDestroyInstance(instance);
-  UserFoldersFree(&instance->editor);
+  UserFoldersFree(instance->editor);
 }

@@ -10,6 +10,7 @@
 
 #include "content/sample_index.h"
 #include "engine/instance.h"
+#include "platform/instance_lifecycle.h"
 #include "tests/support/temp_home.h"
 
 namespace {

@@ -545,7 +545,7 @@ TEST(BoxDrawAccent, BordersInTheAccentColourAtScale200) {
   std::vector<uint32_t> pixels(140 * 100, Black);
   EditorState editor{};
   editor.surface = DrawSurface{140, 100, pixels.data()};
-  BoxDrawAccent(&editor, 10, 60, 10, 41);  // pixels 20..120 × 20..82
+  BoxDrawAccent(&editor.surface, 10, 60, 10, 41);  // pixels 20..120 × 20..82
   UISettings.AccentColour = saved;
   auto at = [&](int x, int y) { return pixels[x + y * 140]; };
   for (int x = 20; x < 120; x++) {
@@ -578,7 +578,7 @@ TEST(BoxDrawScaled, ConvertsEachEdgeOnItsOwn) {
   editor.surface = DrawSurface{20, 20, pixels.data()};
   BoxStyle style = StyleMake(0, 0, BoxPaintSolid, BoxPaintNone);
   // 3 × 1.5 = 4, 9 × 1.5 = 13, 1 × 1.5 = 1, 5 × 1.5 = 7 (truncated).
-  BoxDrawScaled(&editor, 3, 9, 1, 5, &style, &White, nullptr, nullptr, nullptr);
+  BoxDrawScaled(&editor.surface, 3, 9, 1, 5, &style, &White, nullptr, nullptr, nullptr);
   for (int y = 0; y < 20; y++)
     for (int x = 0; x < 20; x++)
       EXPECT_EQ(pixels[x + y * 20], (x >= 4 && x < 13 && y >= 1 && y < 7) ? White : Black) << x << "," << y;

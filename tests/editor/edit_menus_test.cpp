@@ -8,7 +8,7 @@
 
 #include "editor/choice_controls.h"
 #include "editor/edit_menus.h"
-#include "editor/patch_extras.h"
+#include "engine/patch_extras.h"
 #include "engine/instance.h"
 #include "engine/parameter_table.h"
 #include "platform/toolkit/headless/headless.h"

@@ -1,6 +1,7 @@
 // Instance records, stream builders and block comparisons for the editor
 // tests.
 #include "tests/editor/extras_support.h"
+#include "platform/instance_lifecycle.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -22,7 +23,7 @@ void InstanceFree(MyPlugin *instance) {
 }
 
 int HookOn(MyPlugin *instance, int message, int argument, void *data) {
-  return SynthEditorHook(instance, &instance->editor, instance, message, argument, data);
+  return SynthEditorHook(instance, instance->editor, instance, message, argument, data);
 }
 
 void InstanceTest::SetUp() {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/stream.h"
-#include "editor/hook.h"
-#include "editor/patch_extras.h"
+#include "content/editor_hook.h"
+#include "engine/patch_extras.h"
 #include "engine/instance.h"
 
 // An instance made the way the shells make one, holding default per-patch data.

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "editor/hook.h"
+#include "content/editor_hook.h"
 #include "editor/hook_drag.h"
 #include "engine/parameter_table.h"
 #include "tests/editor/control_support.h"

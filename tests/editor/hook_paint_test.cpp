@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "editor/fft.h"
-#include "editor/hook.h"
+#include "ui/fft.h"
+#include "content/editor_hook.h"
 #include "editor/hook_paint.h"
 #include "editor/parameter_kinds.h"
 #include "editor/preview.h"

@@ -9,6 +9,8 @@
 
 #include "editor/parameter_kinds.h"
 #include "engine/instance.h"
+#include "ui/editor_state.h"
+#include "tests/support/zeroed_instance.h"
 #include "ui/menu.h"
 
 namespace {
@@ -97,24 +99,25 @@ namespace {
 class NoteDivisionMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    instance = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
+    instance = TestZeroedInstanceNew();
+    ASSERT_NE(instance, nullptr);
     for (int32_t i = 0; i < PARAMETER_COUNT; i++) instance->parameters[i] = ParameterTable[i].defaultValue;
     instance->parameters[PARAM_LFO_1_RATE_TEMPO_SYNC] = 1.0f;
   }
   void TearDown() override {
     MenuItemRecordsFreeTexts(list.items, list.count);
     MenuItemListFree(&list);
-    free(instance);
+    TestZeroedInstanceFree(instance);
   }
   void Build(int32_t index) {
-    instance->editor.separatorSeen = 0;
-    MenuContext context = {instance, nullptr, -1, &instance->editor, instance, &list};
+    instance->editor->separatorSeen = 0;
+    MenuContext context = {instance, nullptr, -1, instance->editor, instance, &list};
     ParameterKindBehaviourTable[PARAM_KIND_NOTE_DIVISION].extendMenu(&context, index);
     MenuItemListDropTrailingSeparator(&list);
   }
   void Answer(int32_t index, int32_t chosen) {
-    instance->editor.separatorSeen = 0;
-    MenuContext context = {instance, nullptr, chosen, &instance->editor, instance, nullptr};
+    instance->editor->separatorSeen = 0;
+    MenuContext context = {instance, nullptr, chosen, instance->editor, instance, nullptr};
     NoteDivisionMenu(&context, index);
   }
   std::string Display(int32_t index) {

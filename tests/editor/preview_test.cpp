@@ -7,8 +7,8 @@
 #include <complex>
 #include <vector>
 
-#include "editor/fft.h"
-#include "editor/patch_extras.h"
+#include "ui/fft.h"
+#include "engine/patch_extras.h"
 #include "editor/preview.h"
 #include "engine/feedback.h"
 #include "engine/instance.h"
@@ -97,7 +97,7 @@ class PreviewTest : public TempHome {
     TempHome::SetUp();
     instance = TestInstanceNew();
     ASSERT_NE(instance, nullptr);
-    editor = &instance->editor;
+    editor = instance->editor;
     pixels.assign(Width * Height, Sentinel);
     EditorSetFramebuffer(instance, pixels.data(), Width, Height);
     ASSERT_TRUE(FftPlanInitialise(&editor->fftPlan, PREVIEW_FFT_SIZE));

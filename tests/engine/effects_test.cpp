@@ -1,6 +1,6 @@
 // The effect slots measured on real signals: slot codes, every effect's
 // gains, delays and levels, buffer lifetime, the idle byte and steady memory.
-#include "editor/patch_extras.h"
+#include "engine/patch_extras.h"
 #include "engine/effects.h"
 #include "engine/instance.h"
 #include "engine/render.h"
@@ -67,7 +67,7 @@ class EffectsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     instance = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
-    InstanceInitialise(instance);
+    InstanceEngineInitialise(instance);
     instance->sampleRate = RATE;
     instance->samplesPerBeat = BEAT;
     // Start from empty slots and every effect off; each test turns on what it measures.
@@ -77,7 +77,7 @@ class EffectsTest : public ::testing::Test {
   }
   void TearDown() override {
     SynthEffectsReset(&effects);
-    InstanceDestroy(instance);
+    InstanceEngineDestroy(instance);
     free(instance);
   }
 

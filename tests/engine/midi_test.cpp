@@ -10,10 +10,10 @@ class MidiTest : public ::testing::Test {
  protected:
   void SetUp() override {
     instance = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
-    InstanceInitialise(instance);
+    InstanceEngineInitialise(instance);
   }
   void TearDown() override {
-    InstanceDestroy(instance);
+    InstanceEngineDestroy(instance);
     free(instance);
   }
   void Send(uint32_t status, uint32_t data1, uint32_t data2) { MidiHandleMessage(instance, status, data1, data2); }

@@ -1,6 +1,6 @@
 // Modulators: envelope timing and shapes, LFO rates free and synced, Math
 // units, and how the slots add to and restore the snapshot.
-#include "editor/patch_extras.h"
+#include "engine/patch_extras.h"
 #include "engine/instance.h"
 #include "engine/modulation.h"
 #include "engine/render.h"
@@ -18,12 +18,12 @@ class ModulationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     instance = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
-    InstanceInitialise(instance);
+    InstanceEngineInitialise(instance);
     instance->sampleRate = 48000;
     instance->samplesPerBeat = 24000;  // 120 BPM
   }
   void TearDown() override {
-    InstanceDestroy(instance);
+    InstanceEngineDestroy(instance);
     free(instance);
   }
   // Starts a first note's modulators from the snapshot.

@@ -37,12 +37,12 @@ struct FakeMaster {
 
 MyPlugin *NewInstance() {
   MyPlugin *instance = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
-  InstanceInitialise(instance);
+  InstanceEngineInitialise(instance);
   return instance;
 }
 
 void DeleteInstance(MyPlugin *instance) {
-  InstanceDestroy(instance);
+  InstanceEngineDestroy(instance);
   free(instance);
 }
 

@@ -40,7 +40,7 @@ void free(void *pointer) {
 
 TEST(RenderAllocation, SteadyRenderingAllocatesNothing) {
   MyPlugin *instance = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
-  InstanceInitialise(instance);
+  InstanceEngineInitialise(instance);
   instance->sampleRate = 48000;
   instance->samplesPerBeat = 24000;
   std::vector<float> out(4096 * 2);
@@ -72,6 +72,6 @@ TEST(RenderAllocation, SteadyRenderingAllocatesNothing) {
     render(frames[block % 6], true);
   }
   EXPECT_EQ(allocations, 0u);
-  InstanceDestroy(instance);
+  InstanceEngineDestroy(instance);
   free(instance);
 }

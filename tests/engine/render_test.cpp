@@ -1,6 +1,6 @@
 // The render driver: voice allocation, stealing, mono and legato, pieces of
 // control blocks, the sound tail, resets, curve tables and the random draws.
-#include "editor/patch_extras.h"
+#include "engine/patch_extras.h"
 #include "engine/instance.h"
 #include "engine/modulation.h"
 #include "engine/render.h"

@@ -48,7 +48,7 @@ void EndBlock(MyPlugin *instance) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   MyPlugin *instance = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
-  InstanceInitialise(instance);
+  InstanceEngineInitialise(instance);
   for (size_t i = 0; i + 3 <= size; i += 3) {
     uint32_t status = data[i], data1 = data[i + 1], data2 = data[i + 2];
     if (status < 0x80) {
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       Check(listed || removedLater);
     }
   }
-  InstanceDestroy(instance);
+  InstanceEngineDestroy(instance);
   free(instance);
   return 0;
 }

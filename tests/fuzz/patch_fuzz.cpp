@@ -1,8 +1,9 @@
 // Fuzz target: loading any bytes as a patch file leaves a sound instance:
 // normalised values, a complete per-patch data block, a terminated name.
 #include "content/patch.h"
-#include "editor/patch_extras.h"
+#include "engine/patch_extras.h"
 #include "engine/instance.h"
+#include "platform/instance_lifecycle.h"
 
 #include <math.h>
 #include <stdint.h>

@@ -1,9 +1,10 @@
 // Fuzz target: loading any bytes as a unit stream (a unit preset file's body)
 // leaves normalised values, valid curves for the unit and every other curve as it was.
-#include "editor/hook.h"
-#include "editor/patch_extras.h"
+#include "content/editor_hook.h"
+#include "engine/patch_extras.h"
 #include "editor/unit_stream.h"
 #include "engine/instance.h"
+#include "platform/instance_lifecycle.h"
 #include "engine/parameter_table.h"
 #include "platform/toolkit/headless/headless.h"
 
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   MemoryStream stream = MemoryStreamForReading(data + 1, size - 1);
   StreamCallbacks callbacks = MemoryStreamReader(&stream);
   pthread_mutex_lock(&instance->instanceMutex);
-  int result = SynthEditorHook(instance, &instance->editor, instance, HOOK_UNIT_LOAD, unit, &callbacks);
+  int result = SynthEditorHook(instance, instance->editor, instance, HOOK_UNIT_LOAD, unit, &callbacks);
   pthread_mutex_unlock(&instance->instanceMutex);
   Check(result == 0 || result == -1);
   Check(ToolkitHeadlessUnexpectedCount() == 0);

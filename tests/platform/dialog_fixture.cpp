@@ -1,6 +1,7 @@
 // The dialog fixture: instance lifetime, the after-dialog hook and the
 // checks that every test's script was met exactly.
 #include "tests/platform/dialog_fixture.h"
+#include "platform/instance_lifecycle.h"
 
 #include "platform/macos/editor_view.h"
 #include "ui/user_folders.h"
@@ -26,7 +27,7 @@ void DialogTest::SetUp() {
   instance = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
   ASSERT_NE(instance, nullptr);
   InstanceInitialise(instance);
-  instance->editor.editorOpen = 1;
+  instance->editor->editorOpen = 1;
   PlatformGraphicsInitialiseInstance(instance);  // the view whose window carries the sheets
   ASSERT_NE(instance->platformWindow, nullptr);
   afterDialogCount = 0;
@@ -41,7 +42,7 @@ void DialogTest::TearDown() {
   PlatformAfterDialogHook = nullptr;
   if (instance) {
     PlatformGraphicsDestroyInstance(instance);
-    UserFoldersFree(&instance->editor);
+    UserFoldersFree(instance->editor);
     InstanceDestroy(instance);
     free(instance);
   }

@@ -2,6 +2,7 @@
 // as open, a temporary HOME, and a headless toolkit whose script must be met.
 #pragma once
 #include "engine/instance.h"
+#include "ui/editor_state.h"
 #include "platform/macos/dialog.h"
 #include "platform/macos/editor_window.h"
 #include "platform/toolkit/headless/headless.h"
@@ -16,7 +17,7 @@ class DialogTest : public TempHome {
   void TearDown() override;
 
   // Closes the editor the way the view's teardown would.
-  void EditorClose() { instance->editor.editorOpen = 0; }
+  void EditorClose() { instance->editor->editorOpen = 0; }
   ToolkitWindow *SheetWindow() const { return PlatformEditorSheetWindow(instance); }
   // The dialog shown index-th, or a record of kind alert with message "<none>".
   static ToolkitHeadlessDialog Dialog(uint64_t index);

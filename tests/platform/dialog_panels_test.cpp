@@ -284,7 +284,7 @@ TEST_F(DialogPanelTest, FolderChooserPassesTheUserPointerInTheContext) {
   EXPECT_EQ(Foldered.context.instance, instance);
   EXPECT_EQ(Foldered.context.anchor, nullptr);
   EXPECT_EQ(Foldered.context.chosen, 0);
-  EXPECT_EQ(Foldered.context.editor, &instance->editor);
+  EXPECT_EQ(Foldered.context.editor, instance->editor);
   EXPECT_EQ(Foldered.context.instanceAgain, instance);
   EXPECT_EQ(Foldered.path, Widen(Path(folder)));
   EXPECT_EQ(afterDialogCount, 1);

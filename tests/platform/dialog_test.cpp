@@ -1,6 +1,7 @@
 // Error messages, questions and the text prompt: modal or sheet, the exact
 // texts and buttons, and what reaches the callbacks.
 #include "tests/platform/dialog_fixture.h"
+#include "ui/editor_state.h"
 
 #include <string>
 #include <vector>
@@ -84,7 +85,7 @@ TEST_F(DialogTest, ErrorFallsBackToModalWhenTheEditorIsNotOpen) {
     SCOPED_TRACE(c.name);
     ToolkitHeadlessReset();
     ToolkitHeadlessSetMainThread();
-    instance->editor.editorOpen = c.visible;
+    instance->editor->editorOpen = c.visible;
     instance->platformWindow = c.hasView ? view : nullptr;
     ToolkitHeadlessExpectAlert(0);
     DialogShowError(instance, "x");
@@ -196,7 +197,7 @@ TEST_F(DialogTest, TextPromptCallsBackOnlyWhenConfirmed) {
     EXPECT_EQ(Prompted.context.instance, instance);
     EXPECT_EQ(Prompted.context.anchor, nullptr);
     EXPECT_EQ(Prompted.context.chosen, 0);
-    EXPECT_EQ(Prompted.context.editor, &instance->editor);
+    EXPECT_EQ(Prompted.context.editor, instance->editor);
     EXPECT_EQ(Prompted.context.instanceAgain, instance);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(Prompted.context.user), value);
   }

@@ -2,6 +2,8 @@
 // main loop, and answered No without a dialog once the job is cancelled or
 // the editor closes, so nothing waits forever.
 #include "tests/platform/dialog_fixture.h"
+#include "platform/instance_lifecycle.h"
+#include "ui/editor_state.h"
 
 #include <atomic>
 #include <chrono>
@@ -109,7 +111,7 @@ TEST_F(DialogTest, WorkerQuestionIsAnsweredNoAtOnceWhenAlreadyCancelled) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     instance->bankCancel = c.bankCancel;
-    instance->editor.editorOpen = c.visible;
+    instance->editor->editorOpen = c.visible;
     instance->platformWindow = c.hasView ? view : nullptr;
     WorkerAsk ask{instance, L"Continue?"};
     std::thread worker(WorkerAskRun, &ask);  // nobody pumps
@@ -138,11 +140,11 @@ TEST_F(DialogTest, WorkerQuestionIsAnsweredNoWhenCancelledWhileWaiting) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     StoreByte(&instance->bankCancel, 0);
-    StoreByte(&instance->editor.editorOpen, 1);
+    StoreByte(&instance->editor->editorOpen, 1);
     WorkerAsk ask{instance, L"Continue?"};
     std::thread worker(WorkerAskRun, &ask);
     EXPECT_TRUE(WaitUntilHandedOver());
-    StoreByte(c.closeEditor ? &instance->editor.editorOpen : &instance->bankCancel, c.closeEditor ? 0 : 1);
+    StoreByte(c.closeEditor ? &instance->editor->editorOpen : &instance->bankCancel, c.closeEditor ? 0 : 1);
     // Whether the worker or the main loop sees the change first, nothing is shown.
     if (c.pumpAfter) ToolkitMainThreadPump();
     EXPECT_TRUE(WaitUntilFinished(ask));
@@ -152,14 +154,14 @@ TEST_F(DialogTest, WorkerQuestionIsAnsweredNoWhenCancelledWhileWaiting) {
     EXPECT_EQ(ToolkitHeadlessPendingCount(), 0u);
   }
   StoreByte(&instance->bankCancel, 0);
-  StoreByte(&instance->editor.editorOpen, 1);
+  StoreByte(&instance->editor->editorOpen, 1);
 }
 
 TEST_F(DialogTest, DestroyingAnInstanceWhoseBankJobWaitsForAnAnswerDoesNotDeadlock) {
   MyPlugin *other = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
   ASSERT_NE(other, nullptr);
   InstanceInitialise(other);
-  other->editor.editorOpen = 1;
+  other->editor->editorOpen = 1;
   other->platformWindow = instance->platformWindow;
   WorkerAsk ask{other, L"This bank contains 2 patches.\r\nContinue?"};
   ASSERT_EQ(WorkerThreadStart(&other->bankJob, WorkerAskRun, &ask), 0);

@@ -9,6 +9,7 @@
 
 #include "base/preferences.h"
 #include "engine/instance.h"
+#include "platform/instance_lifecycle.h"
 #include "platform/macos/editor_view.h"
 #include "platform/toolkit/headless/headless.h"
 #include "tests/support/temp_home.h"
@@ -57,16 +58,16 @@ class EditorViewTest : public TempHome {
   static MyPlugin *New() {
     MyPlugin *p = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
     InstanceInitialise(p);
-    p->editor.hoveredIndex = -1;
-    p->editor.assignSlot = -1;
-    p->editor.editorOpen = 1;
+    p->editor->hoveredIndex = -1;
+    p->editor->assignSlot = -1;
+    p->editor->editorOpen = 1;
     PlatformGraphicsInitialiseInstance(p);
     return p;
   }
   static void Delete(MyPlugin *p) {
     PlatformGraphicsDestroyInstance(p);
-    UserFoldersFree(&p->editor);
-    UIElementArrayFree(&p->editor.main);
+    UserFoldersFree(p->editor);
+    UIElementArrayFree(&p->editor->main);
     InstanceDestroy(p);
     free(p);
   }
@@ -83,7 +84,7 @@ class EditorViewTest : public TempHome {
     e.page = -1;
     e.handler = SeenHandler;
     e.data = seen;
-    UIElementArrayAppend(&instance->editor.main, &e);
+    UIElementArrayAppend(&instance->editor->main, &e);
   }
   static int Up(int y) { return 702 - 1 - y; }
 
@@ -97,20 +98,20 @@ TEST_F(EditorViewTest, RecordHoldsABufferOfTheWindowSizeAndTheUserFolders) {
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->width, 1381);
   EXPECT_EQ(record->height, 702);
-  EXPECT_EQ(instance->editor.surface.pixels, record->frameBuffer);
+  EXPECT_EQ(instance->editor->surface.pixels, record->frameBuffer);
   EXPECT_EQ(State()->width, 1381);
   EXPECT_EQ(ToolkitHeadlessViewCount(), 1u);
   std::wstring patches = Widen(home) + L"/Library/Audio/Presets/Solvane Synthesizer/Patches";
-  ASSERT_NE(instance->editor.userFolders[USER_FOLDER_PATCHES], nullptr);
-  EXPECT_EQ(std::wstring(instance->editor.userFolders[USER_FOLDER_PATCHES]), patches);
-  EXPECT_EQ(std::wstring(instance->editor.userFolders[USER_FOLDER_UNIT_PRESETS]),
+  ASSERT_NE(instance->editor->userFolders[USER_FOLDER_PATCHES], nullptr);
+  EXPECT_EQ(std::wstring(instance->editor->userFolders[USER_FOLDER_PATCHES]), patches);
+  EXPECT_EQ(std::wstring(instance->editor->userFolders[USER_FOLDER_UNIT_PRESETS]),
             Widen(home) + L"/Library/Audio/Presets/Solvane Synthesizer/Unit Presets");
-  EXPECT_EQ(instance->editor.userFolders[USER_FOLDER_CONTENT_STORE], nullptr);  // no default
+  EXPECT_EQ(instance->editor->userFolders[USER_FOLDER_CONTENT_STORE], nullptr);  // no default
 
   PlatformGraphicsDestroyInstance(instance);
   EXPECT_EQ(instance->platformWindow, nullptr);
   EXPECT_EQ(ToolkitHeadlessViewCount(), 0u);
-  EXPECT_EQ(instance->editor.surface.pixels, nullptr);
+  EXPECT_EQ(instance->editor->surface.pixels, nullptr);
   PlatformGraphicsDestroyInstance(instance);  // nothing left: nothing happens
 }
 
@@ -119,9 +120,9 @@ TEST_F(EditorViewTest, FoldersFromThePreferencesAndBackWhenConfirmed) {
   WriteFile("Library/Preferences/kovel.audio.ini",
             "[Solvane]\nUserPatches=" + Path("Mine") + "\nUserContentStore=" + Path("Store") + "\n");
   instance = New();
-  EXPECT_EQ(std::wstring(instance->editor.userFolders[USER_FOLDER_PATCHES]), Widen(Path("Mine")));
-  EXPECT_EQ(std::wstring(instance->editor.userFolders[USER_FOLDER_CONTENT_STORE]), Widen(Path("Store")));
-  MenuContext context = {instance, nullptr, 0, &instance->editor, instance, nullptr};
+  EXPECT_EQ(std::wstring(instance->editor->userFolders[USER_FOLDER_PATCHES]), Widen(Path("Mine")));
+  EXPECT_EQ(std::wstring(instance->editor->userFolders[USER_FOLDER_CONTENT_STORE]), Widen(Path("Store")));
+  MenuContext context = {instance, nullptr, 0, instance->editor, instance, nullptr};
   UserFoldersSet(&context);
   EXPECT_TRUE(Exists("Mine"));
   EXPECT_TRUE(Exists("Library/Audio/Presets/Solvane Synthesizer/Unit Presets"));  // created when confirmed
@@ -174,19 +175,19 @@ TEST_F(EditorViewTest, ClicksReachTheEditorAndAHiddenPointerDragEndsOnAnyRelease
 TEST_F(EditorViewTest, DrawPresentsTheFrameBufferAndDropsNeedAFile) {
   Seen seen;
   AddElement(&seen);
-  instance->editor.dirty = 1;
+  instance->editor->dirty = 1;
   ToolkitHeadlessViewDraw(View(), true);
-  EXPECT_EQ(instance->editor.dirty, 0);
+  EXPECT_EQ(instance->editor->dirty, 0);
   ASSERT_EQ(State()->presentCount, 1u);
   EXPECT_EQ(State()->presentedWidth, 1381);
   EXPECT_EQ(State()->presented.size(), 1381u * 702u);
   EXPECT_EQ(State()->presented[0], instance->platformWindow->frameBuffer[0]);
 
   EXPECT_FALSE(ToolkitHeadlessViewDragAndDrop(View(), 110, Up(110), nullptr));
-  EXPECT_FALSE(instance->editor.fileDragActive);
+  EXPECT_FALSE(instance->editor->fileDragActive);
   EXPECT_TRUE(ToolkitHeadlessViewDragAndDrop(View(), 110, Up(110), "/tmp/kick.wav"));
   EXPECT_EQ(seen.path, L"/tmp/kick.wav");
-  EXPECT_FALSE(instance->editor.fileDragActive);
+  EXPECT_FALSE(instance->editor->fileDragActive);
 
   uint64_t events = ToolkitHeadlessPointerEventCount();
   PlatformCursorSet(instance, 3);  // keeps the cursor
@@ -201,7 +202,7 @@ TEST_F(EditorViewTest, ScaleChangesResizeEveryEditorAndOnlyTheStandalonesWindow)
   for (MyPlugin *p : {instance, plugin}) {
     EXPECT_EQ(p->platformWindow->width, 1381 * 150 / 100);
     EXPECT_EQ(p->platformWindow->height, 702 * 150 / 100);
-    EXPECT_EQ(p->editor.surface.pixels, p->platformWindow->frameBuffer);
+    EXPECT_EQ(p->editor->surface.pixels, p->platformWindow->frameBuffer);
     EXPECT_EQ(ToolkitHeadlessViewStateOf(p->platformWindow->view)->width, 1381 * 150 / 100);
   }
   ASSERT_EQ(ToolkitHeadlessWindowSizeCount(), 1u);

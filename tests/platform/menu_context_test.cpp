@@ -1,6 +1,7 @@
 // MenuContextBind: the editor from the instance, or the instance from the
 // editor, and the second instance field either way.
 #include "engine/instance.h"
+#include "tests/support/zeroed_instance.h"
 #include "ui/menu_context.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,11 @@
 
 class MenuContextTest : public ::testing::Test {
  protected:
-  void SetUp() override { instance = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin))); }
-  void TearDown() override { free(instance); }
+  void SetUp() override {
+    instance = TestZeroedInstanceNew();
+    ASSERT_NE(instance, nullptr);
+  }
+  void TearDown() override { TestZeroedInstanceFree(instance); }
   MyPlugin *instance = nullptr;
 };
 
@@ -19,18 +23,18 @@ TEST_F(MenuContextTest, AnInstanceGivesItsEditor) {
   MenuContext context{instance, nullptr, 3, nullptr, nullptr, &user};
   MenuContextBind(instance, &context);
   EXPECT_EQ(context.instance, instance);
-  EXPECT_EQ(context.editor, &instance->editor);
+  EXPECT_EQ(context.editor, instance->editor);
   EXPECT_EQ(context.instanceAgain, instance);
   EXPECT_EQ(context.chosen, 3);
   EXPECT_EQ(context.user, &user);
 }
 
 TEST_F(MenuContextTest, AnEditorGivesTheInstanceThatHoldsIt) {
-  MenuContext context{nullptr, nullptr, 0, &instance->editor, nullptr, nullptr};
+  MenuContext context{nullptr, nullptr, 0, instance->editor, nullptr, nullptr};
   MenuContextBind(nullptr, &context);
   EXPECT_EQ(context.instance, instance);
   EXPECT_EQ(context.instanceAgain, instance);
-  EXPECT_EQ(context.editor, &instance->editor);
+  EXPECT_EQ(context.editor, instance->editor);
 }
 
 TEST_F(MenuContextTest, NeitherLeavesTheContextWithoutInstance) {

@@ -108,7 +108,7 @@ TEST_F(MenuPopupTest, ChoiceByIndexReachesTheCallbackAndTextsAreFreed) {
   EXPECT_EQ(answer.context.chosen, 2);  // the record's index; the separator counts
   EXPECT_EQ(answer.context.instance, instance);
   EXPECT_EQ(answer.context.instanceAgain, instance);
-  EXPECT_EQ(answer.context.editor, &instance->editor);
+  EXPECT_EQ(answer.context.editor, instance->editor);
   EXPECT_EQ(answer.context.anchor, &anchor);
   EXPECT_EQ(answer.context.user, &user);
   for (const MenuItemRecord &record : records) EXPECT_EQ(record.text, nullptr);
@@ -119,7 +119,7 @@ TEST_F(MenuPopupTest, ChoiceByIndexReachesTheCallbackAndTextsAreFreed) {
   EXPECT_TRUE(shown->items[0].checked);
   // The hover ended: the pointer counts as outside the window.
   EXPECT_EQ(instance->lastPointerX, -1);
-  EXPECT_EQ(instance->editor.hoveredIndex, -1);
+  EXPECT_EQ(instance->editor->hoveredIndex, -1);
 
   // Dismissed: no callback; the texts are freed all the same.
   MenuItemRecord again[] = {Item(L"C", 5)};
@@ -185,9 +185,9 @@ TEST_F(MenuPopupTest, ImmediateModeBodyIsBuiltShownAndAnswered) {
   } cases[] = {{0, "copy"}, {3, "reset"}};
   for (const Case &c : cases) {
     acted.clear();
-    instance->editor.separatorSeen = 0;
+    instance->editor->separatorSeen = 0;
     MenuItemList list = {};
-    MenuContext building = {instance, nullptr, -1, &instance->editor, instance, &list};
+    MenuContext building = {instance, nullptr, -1, instance->editor, instance, &list};
     Body(&building);
     MenuItemListDropTrailingSeparator(&list);
     ASSERT_EQ(list.count, 4u);  // Copy, one separator for the run, Paste, Reset

@@ -1,6 +1,7 @@
 // The resource pack: mapped by the first instance and unmapped by the last,
 // refused before mapping when missing, short or from another build.
 #include "engine/instance.h"
+#include "platform/instance_lifecycle.h"
 #include "platform/macos/respack.h"
 #include "tests/support/temp_home.h"
 

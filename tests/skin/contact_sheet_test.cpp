@@ -151,10 +151,10 @@ TEST_F(ContactSheetTest, StyledBoxes) {
     BoxStyle corners = {{2, 2, 2, 2}, {0, 0, 0, 0}, {0, 12, 12, 0}, 0, BoxPaintGradient, BoxPaintSolid};
     BoxStyle soft = {{8, 8, 8, 8}, {0, 0, 0, 0}, {10, 10, 10, 10}, BoxStyleSoft, BoxPaintSolid, BoxPaintNone};
     uint32_t shadow = Palette[PAL_POPUP_SHADOW];
-    BoxDrawScaled(&editor, 20, 140, 20, 60, &plain, &fill, &border, nullptr, nullptr);
-    BoxDrawScaled(&editor, 160, 300, 20, 80, &corners, &gradient, &border, stops, nullptr);
-    BoxDrawScaled(&editor, 320, 460, 20, 100, &soft, &shadow, nullptr, nullptr, nullptr);
-    BoxDrawAccent(&editor, 480, 620, 20, 100);
+    BoxDrawScaled(&editor.surface, 20, 140, 20, 60, &plain, &fill, &border, nullptr, nullptr);
+    BoxDrawScaled(&editor.surface, 160, 300, 20, 80, &corners, &gradient, &border, stops, nullptr);
+    BoxDrawScaled(&editor.surface, 320, 460, 20, 100, &soft, &shadow, nullptr, nullptr, nullptr);
+    BoxDrawAccent(&editor.surface, 480, 620, 20, 100);
     DrawText(&sheet.surface, L"Accent box", 480, 110, 140, 14, Palette[PAL_TXT_MAIN_LABEL], TEXT_ALIGN_CENTRE, 1,
              nullptr);
     DrawText(&sheet.surface, L"A wrapped text that runs over several lines of the box below it.", 20, 120, 200, 60,

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include "engine/instance.h"
+#include "platform/instance_lifecycle.h"
 #include "tests/support/temp_home.h"
 #include "ui/editor_state.h"
 #include "ui/element.h"
@@ -17,7 +18,7 @@ inline MyPlugin *TestInstanceNew() {
     free(instance);
     return nullptr;
   }
-  EditorState *editor = &instance->editor;
+  EditorState *editor = instance->editor;
   editor->hoveredIndex = -1;
   editor->assignSlot = -1;
   editor->tabMask = EDITOR_INITIAL_TAB_MASK;
@@ -27,7 +28,7 @@ inline MyPlugin *TestInstanceNew() {
 // Frees the element arrays and owned lists a test filled, then the instance.
 inline void TestInstanceDelete(MyPlugin *instance) {
   if (!instance) return;
-  EditorState *editor = &instance->editor;
+  EditorState *editor = instance->editor;
   for (UIElementArray *array : {&editor->main, &editor->panel, &editor->tutorial, &editor->templateElements})
     UIElementArrayFree(array);
   UIOwnedListFree(&editor->panelOwned);
@@ -41,7 +42,7 @@ class LiveInstanceTest : public TempHome {
     TempHome::SetUp();
     instance = TestInstanceNew();
     ASSERT_NE(instance, nullptr);
-    editor = &instance->editor;
+    editor = instance->editor;
   }
   void TearDown() override {
     TestInstanceDelete(instance);

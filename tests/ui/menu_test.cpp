@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui/editor_state.h"
+#include "ui/menu_item.h"
 #include "ui/menu.h"
 
 namespace {
@@ -98,4 +99,19 @@ TEST(ImmediateMenu, RecordsCarryTextWithoutAcceleratorsAndTheFlags) {
   EXPECT_TRUE(run.list.items[1].disabled && run.list.items[1].checked);
   EXPECT_FALSE(run.list.items[2].separator);
   EXPECT_TRUE(run.list.items[2].disabled);
+}
+
+TEST(NaturalOrder, MenuItemsSortByTextOrLabel) {
+  MenuItemRecord items[3] = {};
+  wchar_t texts[3][8] = {L"Pad 10", L"Pad 9", L"Arp"};
+  for (int i = 0; i < 3; i++) {
+    items[i].text = texts[i];
+    items[i].label = texts[2 - i];
+  }
+  qsort(items, 3, sizeof(items[0]), MenuItemCompareNatural);
+  EXPECT_STREQ(items[0].text, L"Arp");
+  EXPECT_STREQ(items[2].text, L"Pad 10");
+  qsort(items, 3, sizeof(items[0]), MenuItemCompare);
+  EXPECT_STREQ(items[0].label, L"Arp");
+  EXPECT_STREQ(items[1].label, L"Pad 9");
 }

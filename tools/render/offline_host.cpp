@@ -1,7 +1,6 @@
 // The offline host's render loop: per span of a host block the shell's steps
 // (tempo, parameter snapshot, MIDI, engine block, note clean-up) in their order.
 #include "tools/render/offline_host.h"
-#include "platform/macos/respack.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -56,10 +55,7 @@ bool OfflineHostCreate(OfflineHost *host, float sampleRate, uint32_t blockSize, 
     return OfflineFail(error, "the tempo must be 20..999 beats per minute");
   MyPlugin *instance = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
   if (!instance) return OfflineFail(error, "out of memory for the instance");
-  if (!InstanceInitialise(instance)) {
-    free(instance);
-    return OfflineFail(error, RESPACK_MESSAGE_DAMAGED);
-  }
+  InstanceEngineInitialise(instance);
   instance->sampleRate = sampleRate;
   instance->samplesPerBeat = sampleRate * 60.0f / tempo;
   host->instance = instance;
@@ -73,7 +69,7 @@ void OfflineHostDestroy(OfflineHost *host) {
   if (host->instance) {
     SynthDestroyState(host->instance);
     host->instance->renderState = nullptr;
-    InstanceDestroy(host->instance);
+    InstanceEngineDestroy(host->instance);
     free(host->instance);
   }
   *host = OfflineHost{};

@@ -158,7 +158,7 @@ std::string SkinImagesFile(const SkinSource &source) {
   std::string out = GeneratedBanner;
   out += "// The skin image records with their names and design sizes, and which\n"
          "// images every skin shares.\n"
-         "#include \"ui/skin.h\"\n\n"
+         "#include \"ui/skin_image.h\"\n\n"
          "SkinImage SkinImages[SKIN_IMAGE_COUNT] = {\n";
   std::vector<bool> shared;
   for (const SourceImage &image : source.images) {

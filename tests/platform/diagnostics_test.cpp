@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/counting_allocator.h"
-#include "base/diagnostics.h"
+#include "engine/diagnostics.h"
 #include "engine/instance.h"
 #include "engine/render.h"
 #include "platform/toolkit/headless/headless.h"

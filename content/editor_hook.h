@@ -1,5 +1,6 @@
 // The instrument hook: the one entry through which the generic editor, patch
 // and state code reach what only this synthesizer knows, by message number.
+// The editor defines it.
 #pragma once
 #include <stdint.h>
 

@@ -1,6 +1,6 @@
 // The per-patch data block: defaults, release, the little-endian stream of
 // curves, masks, levels, author and text, and curve randomising.
-#include "editor/patch_extras.h"
+#include "engine/patch_extras.h"
 
 #include <bit>
 #include <math.h>

@@ -1,5 +1,6 @@
 // Instance lifetime: defaults, the instance list and the global lock's life.
 #include "engine/instance.h"
+#include "platform/instance_lifecycle.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,27 +1,13 @@
-// The parameter setter of the editor with its host notifications, and the
-// base handler of button-like elements; dials, sliders and the xy pad build on them.
-#include "editor/parameter_controls.h"
-
-#include <pthread.h>
+// The base handler of button-like elements: press capture, the pressed
+// highlight, activation on a release inside, and the reset to the default.
+#include "ui/element.h"
 
 #include "engine/instance.h"
+#include "engine/parameter_set.h"
 #include "engine/parameter_table.h"
 #include "ui/editor_state.h"
 #include "ui/palette.h"
 #include "ui/surface.h"
-
-void (*EditorParameterGesture)(MyPlugin *instance, int32_t index, int32_t end) = nullptr;
-void (*EditorHostParameterChanged)(MyPlugin *instance, int32_t index, float value) = nullptr;
-
-void EditorSetParameter(void *, MyPlugin *instance, int32_t index, float value) {
-  if (static_cast<uint32_t>(index) >= PARAMETER_COUNT) return;
-  if (ParameterIsContinuousKind(ParameterTable[index].kind)) value = !(value >= 0) ? 0 : value > 1 ? 1 : value;
-  pthread_mutex_lock(&ParameterMutex);
-  instance->currentPatch.program.data[index] = value;
-  instance->parameters[index] = value;
-  pthread_mutex_unlock(&ParameterMutex);
-  if (EditorHostParameterChanged) EditorHostParameterChanged(instance, index, value);
-}
 
 int ElementBaseHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
                        void *data) {

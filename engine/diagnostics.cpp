@@ -1,5 +1,5 @@
 // The diagnostics dump of one instance and the report command that builds it.
-#include "base/diagnostics.h"
+#include "engine/diagnostics.h"
 
 #include "base/dialog.h"
 #include "engine/instance.h"

@@ -1,6 +1,6 @@
 // The editor's FFT: builds the twiddle table by rotation and the bit-reversal
 // table, and runs the iterative radix-2 butterflies.
-#include "editor/fft.h"
+#include "ui/fft.h"
 
 #include <math.h>
 #include <stdlib.h>

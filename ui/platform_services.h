@@ -1,0 +1,36 @@
+// The platform services that the window core and the editor call: pop-up
+// menus, the cursor and pointer, and the view's reaction to settings changes.
+// The platform layer defines them.
+#pragma once
+#include <stdint.h>
+#include <wchar.h>
+
+#include "ui/menu_context.h"
+#include "ui/menu_item.h"
+
+struct MyPlugin;
+struct UIElement;
+
+typedef void (*MenuCallback)(MenuContext *context);
+
+// Shows the records below the anchor (or at the pointer), waits until the menu
+// closed, and on a choice calls callback with {instance, anchor, the tag or
+// index, editor, instance, user}, then ends the hover. Frees every record's
+// owned text; the array stays the caller's.
+void PlatformMenuShow2(MyPlugin *instance, UIElement *anchor, MenuItemRecord *records, uint64_t count,
+                       MenuCallback callback, void *user, bool useTags, bool unused);
+
+// 0 arrow, 1 crosshair, 2 pointing hand; any other kind keeps the cursor.
+void PlatformCursorSet(MyPlugin *instance, int32_t kind);
+// Puts the pointer back by (dx, dy) pixels after a hidden-pointer drag, where
+// the windowing system can move it.
+void PlatformMoveMouseRelative(MyPlugin *instance, int32_t dx, int32_t dy);
+
+// After UIScale or UISkin changed: a buffer and view of the new size, the
+// hover ended, a redraw, and the standalone's window resized.
+void ScaleAndSkinChanged(MyPlugin *instance);
+// After UIRefresh changed: the running timer restarts with the new interval.
+void RefreshChanged(MyPlugin *instance);
+
+// A text starting with '/' opens that folder; any other opens as a web address.
+void PlatformOpenURL(const wchar_t *text);
