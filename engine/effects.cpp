@@ -399,7 +399,14 @@ void SynthEffectsProcess(MyPlugin *instance, SynthEffectsState *effects, double 
   float shortest = sampleRate * 60 / 999, longest = sampleRate * 60 / 20;
   float samplesPerBeat = instance->samplesPerBeat > shortest ? instance->samplesPerBeat : shortest;
   samplesPerBeat = samplesPerBeat < longest ? samplesPerBeat : longest;
-  const float *p = instance->renderParameters;
+  // The effects read a copy whose non-finite settings are 0, as a loaded patch
+  // would hold them: a NaN that reached the live values cannot enter a filter
+  // state or a ring and silence the output for good.
+  float p[PARAMETER_COUNT];
+  for (int32_t i = 0; i < PARAMETER_COUNT; i++) {
+    float value = instance->renderParameters[i];
+    p[i] = isfinite(value) ? value : 0.0f;
+  }
   const EffectContext context = {instance, p, sampleRate, samplesPerBeat, timelineCounter, instance->extras};
 
   for (int32_t s = 0; s < EFFECT_SLOT_COUNT; s++) {

@@ -172,41 +172,45 @@ bool CurveWrite(const Curve *curve, StreamFunction write, void *user) {
                curve->count * sizeof(CurvePoint));
 }
 
-bool CurveRead(Curve *curve, StreamFunction read, void *user) {
+int32_t CurveReadRecord(Curve *curve, StreamFunction read, void *user) {
   CurveRelease(curve);
   uint16_t first, loopStart = 0, count;
-  if (!StreamReadU16(read, user, &first)) return false;
+  if (!StreamReadU16(read, user, &first)) return CURVE_READ_INVALID;
   if (first == CURVE_RECORD_TAG) {
-    if (!StreamReadU16(read, user, &loopStart) || !StreamReadU16(read, user, &count)) return false;
+    if (!StreamReadU16(read, user, &loopStart) || !StreamReadU16(read, user, &count)) return CURVE_READ_INVALID;
   } else if (first > CURVE_OLD_COUNT_MAX) {
-    return false;  // no count, so the record's length is unknown
+    return CURVE_READ_INVALID;  // no count, so the record's length is unknown
   } else {
     count = first;
   }
   uint64_t bytes = static_cast<uint64_t>(count) * sizeof(CurvePoint);
   if (count < CURVE_POINTS_MIN || count > CURVE_POINTS_MAX) {
     StreamSkip(read, user, bytes);
-    return false;
+    return CURVE_READ_INVALID;
   }
   CurvePoint *points = static_cast<CurvePoint *>(calloc(count, sizeof(CurvePoint)));
   if (!points) {
     StreamSkip(read, user, bytes);
-    return false;
+    return CURVE_READ_NO_MEMORY;
   }
   if (!read(user, reinterpret_cast<uint8_t *>(points), bytes)) {
     free(points);
-    return false;
+    return CURVE_READ_INVALID;
   }
   for (uint16_t p = 0; p < count; p++) {
     if (CurvePointIsInvalid(points[p])) {
       free(points);
-      return false;
+      return CURVE_READ_INVALID;
     }
   }
   curve->points = points;
   curve->count = count;
   curve->loopStart = loopStart;
-  return true;
+  return CURVE_READ_OK;
+}
+
+bool CurveRead(Curve *curve, StreamFunction read, void *user) {
+  return CurveReadRecord(curve, read, user) == CURVE_READ_OK;
 }
 
 bool UnitCurveRange(int32_t unit, int32_t *first, int32_t *count) {
@@ -286,8 +290,11 @@ int32_t PatchExtrasLoad(PatchExtras **extras, const StreamCallbacks *stream) {
   *extras = block;
   // A curve that cannot even take the fallback leaves the block incomplete.
   bool complete = true;
-  for (Curve &curve : block->curves)
-    if (!CurveRead(&curve, StickyRead, &reader)) complete = CurveSetFallback(&curve) && complete;
+  for (Curve &curve : block->curves) {
+    // A bad record falls back alone; a record that could not be held fails the load.
+    int32_t read = CurveReadRecord(&curve, StickyRead, &reader);
+    if (read != CURVE_READ_OK) complete = CurveSetFallback(&curve) && read != CURVE_READ_NO_MEMORY && complete;
+  }
   complete = PatchExtrasReadTail(block, version, StickyRead, &reader) && complete;
   block->author[PATCH_AUTHOR_SIZE - 1] = 0;
   block->text[PATCH_TEXT_SIZE - 1] = 0;

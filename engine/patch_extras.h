@@ -71,6 +71,12 @@ bool CurveWrite(const Curve *curve, StreamFunction write, void *user);
 // a count outside 2..20000, a point outside its range (NaN included) or a
 // short read.
 bool CurveRead(Curve *curve, StreamFunction read, void *user);
+// As CurveRead, telling a curve that could not be allocated (the record is
+// still consumed) apart from a bad record.
+constexpr int32_t CURVE_READ_OK = 0;
+constexpr int32_t CURVE_READ_INVALID = 1;
+constexpr int32_t CURVE_READ_NO_MEMORY = 2;
+int32_t CurveReadRecord(Curve *curve, StreamFunction read, void *user);
 
 // The curves a unit owns: first index and count, false for a unit without
 // curves. Generator curve kinds own their single curve.
@@ -87,7 +93,8 @@ void PatchExtrasDestroy(PatchExtras **extras);
 int32_t PatchExtrasSave(const PatchExtras *extras, const StreamCallbacks *stream);
 // Releases *extras and reads a new block. -1 with *extras null when the
 // version byte is missing or 0; -1 with the block as far as it was read when
-// a later read fails. Curves that fail to read get the fallback.
+// a later read fails. Curves that fail to read get the fallback; one that
+// could not be allocated also gives -1, so a lost curve is never a load.
 int32_t PatchExtrasLoad(PatchExtras **extras, const StreamCallbacks *stream);
 // Gives every point of the unit's curves (every unit 0..21 for -1) a random
 // y and curvature from rand(); x and counts stay. Generator curve kinds and

@@ -1,5 +1,5 @@
 // Drawing skin images: blended, faded and opaque copies, each placed in
-// design units (or pixels) and drawn only where the parts say it fits.
+// design units (or pixels); a copy that would leave the surface is skipped or cut at its edge.
 #include "ui/colour.h"
 #include "ui/design_units.h"
 #include "ui/skin.h"

@@ -378,12 +378,27 @@ TEST(RastStrokePolyline, RepeatedPointStrokesAsOne) {
   EXPECT_NE(a.pixels, TestSurface(40, 40, Black).pixels);
 }
 
+// A surface without pixels (a view before its first paint) stays without
+// them, and one without area leaves the memory behind its pointer untouched.
 TEST(RastStrokePolyline, NothingWithoutPixels) {
-  DrawSurface none{40, 40, nullptr};
   const float line[2][2] = {{10, 20}, {30, 20}};
+  RastPolygonPoint triangle[3] = {{0, 0, &triangle[1]}, {30, 0, &triangle[2]}, {0, 30, nullptr}};
+  DrawSurface none{40, 40, nullptr};
   RastStrokePolyline(&none, line, 2, White, 4);
-  RastPolygonPoint node{1, 1, nullptr};
-  RastFillPolygon(&none, &node, 1, White);
+  RastFillPolygon(&none, triangle, 3, White);
+  EXPECT_EQ(none.width, 40);
+  EXPECT_EQ(none.height, 40);
+  EXPECT_EQ(none.pixels, nullptr);
+
+  const std::vector<uint32_t> untouched(64, 0x5a5a5a5a);
+  const int sizes[][2] = {{0, 40}, {40, 0}, {0, 0}};
+  for (const auto &size : sizes) {
+    std::vector<uint32_t> memory = untouched;
+    DrawSurface empty{size[0], size[1], memory.data()};
+    RastStrokePolyline(&empty, line, 2, White, 4);
+    RastFillPolygon(&empty, triangle, 3, White);
+    EXPECT_EQ(memory, untouched) << size[0] << "x" << size[1];
+  }
 }
 
 }  // namespace

@@ -842,13 +842,20 @@ TEST_F(EffectsTest, NonFiniteSettingsStayDefined) {
       for (int32_t index = PARAM_TRANCEGATE_ENABLE; index < PARAMETER_COUNT; index++)
         Set(index, (index - PARAM_TRANCEGATE_ENABLE) % 3 == s ? NAN : 1.0f);
       for (int32_t enable : EnableParameters) Set(enable + s, 1);
-      Run(Noise(500, 0.5f));
+      std::vector<float> right;
+      std::vector<float> left = Run(Noise(500, 0.5f), &right);
       timeline = INFINITY;
-      Run(Noise(100, 0.5f));
+      std::vector<float> laterRight;
+      std::vector<float> later = Run(Noise(100, 0.5f), &laterRight);
       timeline = 0;
+      left.insert(left.end(), right.begin(), right.end());
+      left.insert(left.end(), later.begin(), later.end());
+      left.insert(left.end(), laterRight.begin(), laterRight.end());
+      size_t bad = 0;
+      for (float v : left) bad += !isfinite(v);
+      EXPECT_EQ(bad, 0u) << "slot " << s << ", kind " << kind;
     }
   }
-  SUCCEED();
 }
 
 // Many blocks of every length with all three delay kinds running: the

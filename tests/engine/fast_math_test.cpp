@@ -46,7 +46,8 @@ TEST(FastMath, ApproximationsStayWithinTheirErrorBounds) {
   }
 }
 
-// The unit form is as written only accurate away from 1; the reduced form covers it.
+// The unit polynomial drifts near 1 (over 0.01 off at 1), so FastAtan reduces
+// arguments of 0.5 and above to a small one before using it.
 TEST(FastMath, UnitAtanNearOneIsTheReducedFormsJob) {
   EXPECT_GT(fabsf(FastAtanUnit(1.0f) - atanf(1.0f)), 0.01f);
   EXPECT_NEAR(FastAtan(1.0f), atanf(1.0f), 1e-6f);

@@ -61,10 +61,11 @@ EffectRow EffectRowOf(const std::string &name) {
 
 }  // namespace
 
-// Checksums of each column worked out from the written table, apart from the
-// generator: names, short names and tooltips with a 0 after each, defaults as
+// Every column but the generator's is hashed against a recorded checksum, so a
+// changed name, default or flag in any row fails here until it is recorded on
+// purpose: names, short names and tooltips with a 0 after each, defaults as
 // stored f32, and steps, mod, kind, enable and unit as i32 per row.
-TEST(ParameterTable, ColumnsMatchTheWrittenTable) {
+TEST(ParameterTable, ColumnsMatchTheirRecordedChecksums) {
   std::string names, shortNames, tooltips, defaults, integers;
   for (const ParameterInfo &row : ParameterTable) {
     names.append(row.name).push_back('\0');

@@ -42,7 +42,7 @@ TEST(Instance, FreshInstanceHoldsTheTableDefaults) {
   EXPECT_TRUE(InstanceDestroy(instance.get()));
 }
 
-TEST(Instance, ListKeepsOrderAndTheLastDestroyFreesTheProcessState) {
+TEST(Instance, DestroyMovesTheLastListedIntoTheGapAndTheLastDestroyFreesTheProcessState) {
   auto a = NewZeroedInstance(), b = NewZeroedInstance(), c = NewZeroedInstance();
   InstanceInitialise(a.get());
   InstanceInitialise(b.get());

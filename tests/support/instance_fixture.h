@@ -11,10 +11,12 @@
 #include "ui/element.h"
 #include "ui/ui_settings.h"
 
-// A zeroed instance after InstanceInitialise, or null when it failed.
+// A zeroed instance after InstanceInitialise, or null when the record could
+// not be allocated or the instance could not start.
 inline MyPlugin *TestInstanceNew() {
   MyPlugin *instance = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
-  if (instance && !InstanceInitialise(instance)) {
+  if (!instance) return nullptr;
+  if (!InstanceInitialise(instance)) {
     free(instance);
     return nullptr;
   }
