@@ -12,10 +12,16 @@ struct FloatMode {
   uint64_t bits;
 };
 
-// x86: MXCSR bits 15 (flush to zero) and 6 (denormals are zero).
-// arm64: FPCR bit 24 (flush to zero, which covers inputs as well).
-constexpr uint64_t FLOAT_MODE_FLUSH_X86 = (1u << 15) | (1u << 6);
-constexpr uint64_t FLOAT_MODE_FLUSH_ARM64 = 1ull << 24;
+// The flushing bits of the control register. x86: MXCSR bits 15 (flush to
+// zero) and 6 (denormals are zero); arm64: FPCR bit 24 (flush to zero, which
+// covers inputs as well).
+#if defined(__x86_64__) || defined(__SSE__)
+constexpr uint64_t FLOAT_MODE_FLUSH = (1u << 15) | (1u << 6);
+#elif defined(__aarch64__)
+constexpr uint64_t FLOAT_MODE_FLUSH = 1ull << 24;
+#else
+constexpr uint64_t FLOAT_MODE_FLUSH = 0;
+#endif
 
 inline FloatMode FloatModeCurrent() {
 #if defined(__x86_64__) || defined(__SSE__)
@@ -42,10 +48,6 @@ inline void FloatModeRestore(FloatMode mode) {
 // Turns flushing on; returns the mode to restore afterwards.
 inline FloatMode FloatModeEnterFlush() {
   FloatMode caller = FloatModeCurrent();
-#if defined(__x86_64__) || defined(__SSE__)
-  FloatModeRestore({caller.bits | FLOAT_MODE_FLUSH_X86});
-#elif defined(__aarch64__)
-  FloatModeRestore({caller.bits | FLOAT_MODE_FLUSH_ARM64});
-#endif
+  FloatModeRestore({caller.bits | FLOAT_MODE_FLUSH});
   return caller;
 }
