@@ -1,10 +1,13 @@
 // Render cost: nanoseconds per voice-sample and the real-time factor for 1, 8
 // and 32 held voices at 48 kHz in 256-frame blocks, with the default patch and
-// with both generators, every distortion and sync at work.
+// with both generators, every distortion and sync at work; and the cost per
+// frame of the silence after a note against a held note (the median of runs).
 #include "engine/instance.h"
 #include "engine/render.h"
 
+#include <algorithm>
 #include <chrono>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <vector>
@@ -46,9 +49,65 @@ void Measure(const char *patch, const Setting *settings, int settingCount, int v
   free(instance);
 }
 
+// Nanoseconds per frame over ten seconds of 256-frame blocks; counts the
+// subnormal samples among them.
+double TimeBlocks(MyPlugin *instance, uint64_t *subnormals) {
+  std::vector<float> out(256 * 2);
+  const int blocks = 48000 * 10 / 256;
+  *subnormals = 0;
+  double seconds = 0;
+  for (int b = 0; b < blocks; b++) {
+    auto start = std::chrono::steady_clock::now();
+    SynthRender(instance, out.data(), 256);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (float x : out) *subnormals += fpclassify(x) == FP_SUBNORMAL;
+  }
+  return seconds * 1e9 / (blocks * 256.0);
+}
+
+// The default patch after one note: held, or released and followed by three
+// seconds of silence before the timing starts.
+double MeasureTail(bool held, uint64_t *subnormals) {
+  MyPlugin *instance = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
+  InstanceEngineInitialise(instance);
+  instance->sampleRate = 48000;
+  instance->samplesPerBeat = 24000;
+  std::vector<float> out(256 * 2);
+  MidiHandleMessage(instance, 0x90, 60, 100);
+  for (int b = 0; b < 48000 / 2 / 256; b++) {
+    SynthRender(instance, out.data(), 256);
+    instance->noteEventCount = 0;
+  }
+  if (!held) {
+    MidiHandleMessage(instance, 0x80, 60, 0);
+    for (int b = 0; b < 48000 * 3 / 256; b++) {
+      SynthRender(instance, out.data(), 256);
+      instance->noteEventCount = 0;
+    }
+  }
+  double ns = TimeBlocks(instance, subnormals);
+  InstanceEngineDestroy(instance);
+  free(instance);
+  return ns;
+}
+
+void MeasureTails() {
+  const int runs = 9;
+  for (bool held : {true, false}) {
+    double figures[runs];
+    uint64_t subnormals = 0;
+    for (int r = 0; r < runs; r++) figures[r] = MeasureTail(held, &subnormals);
+    std::sort(figures, figures + runs);
+    printf("default  %-22s %6.2f ns per frame (median of %d, fastest %.2f), %llu subnormal samples in 10 s\n",
+           held ? "held note:" : "silence after a note:", figures[runs / 2], runs, figures[0],
+           static_cast<unsigned long long>(subnormals));
+  }
+}
+
 }  // namespace
 
 int main() {
+  MeasureTails();
   for (int voices : {1, 8, 32}) Measure("default", nullptr, 0, voices);
   for (int voices : {1, 8, 32}) Measure("heavy", Heavy, sizeof(Heavy) / sizeof(Heavy[0]), voices);
   return 0;

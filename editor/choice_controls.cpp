@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "base/clamp.h"
 #include "editor/edit_menus.h"
 #include "editor/parameter_controls.h"
 #include "engine/instance.h"
@@ -93,7 +94,7 @@ void TogglePaint(MyPlugin *instance, EditorState *editor, const UIElement *eleme
 // The voice-steal flash, as the transparency of the outline.
 uint32_t PolyphonyOutlineColour(float level) {
   int32_t alpha = ParameterTruncate(level * 255.0f);
-  alpha = alpha < 0 ? 0 : alpha > 255 ? 255 : alpha;
+  alpha = Clamp(alpha, 0, 255);
   return (Palette[PAL_PREVIEW_CLIP_BORDER] & 0x00ffffffu) | static_cast<uint32_t>(alpha) << 24;
 }
 

@@ -2,6 +2,7 @@
 // below a button, the kind row of a parameter, clipped text and the voice limit.
 #include <stdlib.h>
 
+#include "base/clamp.h"
 #include "editor/choice_controls.h"
 #include "editor/edit_menus.h"
 #include "engine/instance.h"
@@ -50,7 +51,7 @@ int32_t PolyphonyVoiceLimit(const MyPlugin *instance) {
 void PolyphonyText(const MyPlugin *instance, wchar_t *buffer, size_t size) {
   int32_t active = instance->feedback.activeVoices.load(std::memory_order_relaxed);
   // At most two digits: the render never has more than 32 voices.
-  active = active < 0 ? 0 : active > 99 ? 99 : active;
+  active = Clamp(active, 0, 99);
   bool legato = instance->parameters[PARAM_LEGATO] > 0.5f;
   swprintf(buffer, size, L"%d/%d%ls", active, PolyphonyVoiceLimit(instance), legato ? L"*" : L"");
 }

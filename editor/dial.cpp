@@ -1,5 +1,6 @@
 // The six dial variants: their image table, the shown value with steps, the
 // modulation and value layers, the used indicator, and their handlers.
+#include "base/clamp.h"
 #include "editor/parameter_controls.h"
 #include "editor/parameter_kinds.h"
 #include "engine/instance.h"
@@ -19,7 +20,7 @@ constexpr int32_t INDICATOR_TINY_SHIFT = 2;
 
 int32_t DialPosition(float value) {
   int32_t p = ParameterTruncate(value * static_cast<float>(DIAL_LAST_POSITION));
-  return p < 0 ? 0 : p > DIAL_LAST_POSITION ? DIAL_LAST_POSITION : p;
+  return Clamp(p, 0, DIAL_LAST_POSITION);
 }
 
 void DialPaintIndicator(EditorState *editor, const UIElement *element, const DialVariant &variant, bool differs,

@@ -1,5 +1,6 @@
 // The slider: its modulation and value frames (positions 0..100) or its
 // disabled image; every other message is the shared parameter drag.
+#include "base/clamp.h"
 #include "editor/parameter_controls.h"
 #include "editor/parameter_kinds.h"
 #include "engine/instance.h"
@@ -13,7 +14,7 @@ constexpr int32_t SLIDER_LAST_POSITION = 100;
 
 int32_t SliderPosition(float value) {
   int32_t p = ParameterTruncate(value * static_cast<float>(SLIDER_LAST_POSITION));
-  return p < 0 ? 0 : p > SLIDER_LAST_POSITION ? SLIDER_LAST_POSITION : p;
+  return Clamp(p, 0, SLIDER_LAST_POSITION);
 }
 
 void SliderPaint(MyPlugin *instance, EditorState *editor, const UIElement *element) {

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "engine/patch_extras.h"
+#include "engine/dsp.h"
 #include "engine/fast_math.h"
 #include "engine/instance.h"
 #include "engine/parameter_ids.h"
@@ -50,10 +51,6 @@ constexpr float EQ_FREQUENCY_MAXIMUM = 0.48f;  // of the sample rate
 constexpr float PATTERN_DELAY_HIGH_PASS = 140.64868f;  // Hz
 constexpr float PATTERN_DELAY_LFO_RATE = 0.19468f;     // Hz
 constexpr int32_t PATTERN_DELAY_TAP_COUNT = PATTERN_DELAY_STEP_COUNT;
-
-inline float Clamp(float x, float lo, float hi) { return x < lo ? lo : x > hi ? hi : x; }
-// Clamps to 0..1; NaN becomes 0.
-inline float ClampUnit(float x) { return x >= 0 ? (x <= 1 ? x : 1) : 0; }
 
 inline bool EffectEnabled(const float *p, int32_t enable, int32_t instance) { return p[enable + instance] > 0.5f; }
 
@@ -150,7 +147,7 @@ void EqualiserProcess(SynthEffectsState *effects, const EffectContext *context, 
   SynthEQBand *bands = effects->eq[i];
   for (int b = 0; b < EFFECT_EQ_BAND_COUNT; b++) {
     const EQBandRow &row = EQBandTable[b];
-    float frequency = Clamp(row.frequency / context->sampleRate, 0, EQ_FREQUENCY_MAXIMUM);
+    float frequency = Clamp(row.frequency / context->sampleRate, 0.0f, EQ_FREQUENCY_MAXIMUM);
     SynthEQBandCoefficients(&bands[b], row.type, frequency, EQ_BANDWIDTH, context->parameters[row.parameter + i]);
   }
   float *channels[2] = {left, right};
@@ -176,7 +173,7 @@ void EqualiserProcess(SynthEffectsState *effects, const EffectContext *context, 
 // The held value as a 16-bit sample with one bit flipped, requantised to the
 // crusher's levels. 0 stays 0 whatever the flip bit.
 inline float CrusherQuantise(float held, float levels, uint32_t flip) {
-  float h = held >= -1 ? (held <= 1 ? held : 1) : (held < -1 ? -1 : 0);  // NaN reads as 0
+  float h = isnan(held) ? 0.0f : Clamp(held, -1.0f, 1.0f);
   int32_t k = static_cast<int32_t>(h * 32767);
   int32_t x = k == 0 ? 0 : static_cast<int16_t>(static_cast<uint16_t>((static_cast<uint32_t>(k) & 0xFFFF) ^ flip));
   int32_t whole = static_cast<int32_t>(levels);
@@ -187,12 +184,12 @@ void CrusherProcess(SynthEffectsState *effects, const EffectContext *context, in
                     uint32_t n) {
   const float *p = context->parameters;
   SynthCrusherState *crusher = &effects->crusher[i];
-  float bits = ClampUnit(p[PARAM_BITCRUSHER_BITS + i]);
+  float bits = Clamp(p[PARAM_BITCRUSHER_BITS + i], 0.0f, 1.0f);
   float levels = 2048 * (bits * bits * bits * bits * bits * bits * bits) + 1.5f;
   float mix = p[PARAM_BITCRUSHER_MIX + i];
   float step = 80 * FastExp2Guarded(9.070121f * p[PARAM_BITCRUSHER_RATE_REDUCER + i]) / context->sampleRate;
   if (!(step < 1)) step = 1;  // NaN holds every sample too
-  uint32_t flip = 1u << static_cast<int32_t>(ClampUnit(p[PARAM_BITCRUSHER_FLIPPER + i]) * 15.9984f);
+  uint32_t flip = 1u << static_cast<int32_t>(Clamp(p[PARAM_BITCRUSHER_FLIPPER + i], 0.0f, 1.0f) * 15.9984f);
   for (uint32_t j = 0; j < n; j++) {
     crusher->phase += step;
     if (crusher->phase >= 1) {
@@ -270,7 +267,7 @@ void PatternDelayProcess(SynthEffectsState *effects, const EffectContext *contex
   uint32_t capacity = static_cast<uint32_t>(4 * samplesPerBeat + 32 + 0.006f * sampleRate);
   if (!RingPairEnsure(&delay->left, &delay->right, capacity)) return;
 
-  float t = tanf(3.1415925f * Clamp(PATTERN_DELAY_HIGH_PASS / sampleRate, 0, 0.48f));
+  float t = tanf(3.1415925f * Clamp(PATTERN_DELAY_HIGH_PASS / sampleRate, 0.0f, 0.48f));
   float g = t / (1 + t);
   delay->highPassCoefficient = g;
   const float(*levels)[PATTERN_DELAY_CHANNEL_COUNT] =
@@ -298,15 +295,14 @@ void PatternDelayProcess(SynthEffectsState *effects, const EffectContext *contex
       wetRight += tapsRight[k].level * RingRead(&delay->right, nextRight - tapsRight[k].offset - modulation);
 
     // One-pole low pass in trapezoidal form; wet minus it is the high pass.
-    float v = (wetLeft - delay->highPassLeft) * g;
-    float y = v + delay->highPassLeft;
-    delay->highPassLeft = y + v;
+    float y = OnePoleStep(wetLeft, &delay->highPassLeft, g);
     left[j] = left[j] * (1 - mix) + mix * (wetLeft - y);
-    v = (wetRight - delay->highPassRight) * g;
-    y = v + delay->highPassRight;
-    delay->highPassRight = y + v;
+    y = OnePoleStep(wetRight, &delay->highPassRight, g);
     right[j] = right[j] * (1 - mix) + mix * (wetRight - y);
   }
+  // Once the echoes have died away the low pass would stop on a tiny value.
+  OnePoleSettle(&delay->highPassLeft, g);
+  OnePoleSettle(&delay->highPassRight, g);
 }
 
 // A delay of up to one bar with dry and wet levels, feedback and panning of
@@ -393,12 +389,11 @@ void SynthEQBandCoefficients(SynthEQBand *band, int32_t type, float frequency, f
 void SynthEffectsProcess(MyPlugin *instance, SynthEffectsState *effects, double timelineCounter, float *left,
                          float *right, uint32_t length) {
   const float sampleRate = instance->sampleRate;
-  if (!length || !(sampleRate > 0 && sampleRate < 1e7f)) return;
+  if (!length || !SynthSampleRateIsValid(sampleRate)) return;
   // Buffers are sized from the tempo, which is held to 20..999 BPM (NaN reads
   // as the fastest), so no host value can ask for a huge or empty buffer.
   float shortest = sampleRate * 60 / 999, longest = sampleRate * 60 / 20;
-  float samplesPerBeat = instance->samplesPerBeat > shortest ? instance->samplesPerBeat : shortest;
-  samplesPerBeat = samplesPerBeat < longest ? samplesPerBeat : longest;
+  float samplesPerBeat = Clamp(instance->samplesPerBeat, shortest, longest);
   // The effects read a copy whose non-finite settings are 0, as a loaded patch
   // would hold them: a NaN that reached the live values cannot enter a filter
   // state or a ring and silence the output for good.

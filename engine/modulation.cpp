@@ -2,6 +2,7 @@
 // slot table through which they modulate the render snapshot.
 #include "engine/modulation.h"
 #include "engine/patch_extras.h"
+#include "engine/dsp.h"
 #include "engine/fast_math.h"
 #include "engine/instance.h"
 
@@ -29,14 +30,6 @@ constexpr SynthSlotInfo SlotInfo(int slot) {
   int m = (slot - 24) / 3, j = (slot - 24) % 3;
   return {-1, MOD_SOURCE_MATH_1 + m, PARAM_MATH_1_ASSIGNMENT_1_DESTINATION + m + 2 * j,
           PARAM_MATH_1_ASSIGNMENT_1_AMOUNT + m + 2 * j};
-}
-
-inline float Clamp01(float x) { return x > 1 ? 1 : x >= 0 ? x : 0; }
-
-// Fractional part; non-finite or huge values (a zero tempo, say) give 0.
-inline float Frac(float p) {
-  if (!(p >= -1e9f && p <= 1e9f)) return 0;
-  return p - static_cast<float>(static_cast<int32_t>(p));
 }
 
 // 32 × t^5 seconds.
@@ -145,7 +138,7 @@ float SynthEnvelopeStep(SynthEnvelopeState *envelope, const SynthEnvelopeSetting
   float p = envelope->progress;
   float value;
   if (envelope->stage == ENVELOPE_RELEASE) {
-    envelope->progress = Clamp01((dt + R * p) / R);
+    envelope->progress = Clamp((dt + R * p) / R, 0.0f, 1.0f);
     value = envelope->releaseStart * (1 - SynthEnvelopeShape(envelope->progress, settings->releaseCurve));
   } else {
     float e;
@@ -198,13 +191,10 @@ float SynthMathStep(SynthModulators *modulators, int unit, uint32_t pieceLength,
   float q = modulators->mathSettings[unit].smoothing * 1.5f;
   q *= q;
   float f = pieceLength * 200 / (sampleRate * (1 + 399 * q * q));
-  f = f < 0.48f ? f : 0.48f;
-  f = f >= 0 ? f : 0;
-  float t = tanf(3.1415925f * f);
+  float t = tanf(3.1415925f * Clamp(f, 0.0f, 0.48f));
   float G = t / (1 + t);
-  float v = (math->held - math->smoothState) * G;
-  float y = v + math->smoothState;
-  math->smoothState = y + v;
+  float y = OnePoleStep(math->held, &math->smoothState, G);
+  OnePoleSettle(&math->smoothState, G);
   math->smoothCoefficient = G;
   const Curve *curves = instance->extras ? instance->extras->curves : SynthDefaultCurves();
   float shaped = SynthCurveEvaluate(curves, 13 + unit, false, y >= 0 ? y : -y);
@@ -230,7 +220,7 @@ float SynthModulatorsStep(SynthModulators *modulators, bool released, uint32_t p
     float period;
     if (parameters[PARAM_LFO_1_RATE_TEMPO_SYNC + k] > 0.5f) {
       int32_t division = SynthParameterIndex(rate * 26.9973f);
-      division = division < 0 ? 0 : division > 26 ? 26 : division;
+      division = Clamp(division, 0, 26);
       period = instance->samplesPerBeat * SynthLfoBeats[division];
     } else {
       period = instance->sampleRate / (100 * rate * rate * rate * rate);
@@ -248,7 +238,7 @@ float SynthModulatorsStep(SynthModulators *modulators, bool released, uint32_t p
   for (int s = 0; s < SYNTH_SLOT_COUNT; s++) {
     if (!SynthSlotIsActive(slots, s)) continue;
     float *value = &parameters[slots->destination[s]];
-    *value = Clamp01(*value + (2 * modulators->amounts[s] - 1) * sources[slots->source[s]]);
+    *value = Clamp(*value + (2 * modulators->amounts[s] - 1) * sources[slots->source[s]], 0.0f, 1.0f);
   }
   modulators->ampEnd = modulators->envelope[0].value;
   return sources[MOD_SOURCE_AMP_ENVELOPE];

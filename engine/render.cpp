@@ -2,8 +2,10 @@
 // with mono, legato and portamento rules, and the 32-sample control-block loop.
 #include "engine/render.h"
 #include "engine/patch_extras.h"
+#include "engine/dsp.h"
 #include "engine/effects.h"
 #include "engine/fast_math.h"
+#include "engine/float_mode.h"
 #include "engine/instance.h"
 #include "engine/modulation.h"
 #include "engine/voice.h"
@@ -12,8 +14,6 @@
 #include <string.h>
 
 namespace {
-
-inline float Frac(float p) { return p - static_cast<float>(static_cast<int32_t>(p)); }
 
 const Curve *RenderCurves(const MyPlugin *instance) {
   return instance->extras ? instance->extras->curves : SynthDefaultCurves();
@@ -185,12 +185,11 @@ void GlobalPass(MyPlugin *instance, SynthRenderState *state, const SynthSlotTabl
 void ScopeFeed(FeedbackFloat *left, FeedbackFloat *right, float *phase, float increment, const float *l,
                const float *r, uint32_t n, float gain, uint32_t stride) {
   for (uint32_t j = 0; j < n; j++) {
-    int index = static_cast<int>(*phase * 127);
-    index = index < 0 ? 0 : index > 127 ? 127 : index;
+    int index = Clamp(static_cast<int>(*phase * 127), 0, 127);
     FeedbackSet(left[index], l[j * stride] * gain);
     FeedbackSet(right[index], r[j * stride] * gain);
     float next = *phase + increment;
-    *phase = next >= 0 && next < 1e9f ? Frac(next) : 0;
+    *phase = next >= 0 ? Frac(next) : 0;
   }
 }
 
@@ -269,28 +268,12 @@ void UnitDisplayPublish(MyPlugin *instance, const SynthRenderState *state) {
   }
 }
 
-}  // namespace
-
-uint64_t SynthVoiceLimit(const float *parameters) {
-  if (parameters[PARAM_MASTER_MONO] > 0.5f) return 1;
-  int32_t v = SynthParameterIndex(parameters[PARAM_MAXIMUM_POLYPHONIC_VOICES] - 1);
-  return v >= 2 && v <= SYNTH_MAX_VOICES ? static_cast<uint64_t>(v) : SYNTH_MAX_VOICES;
-}
-
-void SynthResetState(SynthRenderState *state) { SynthEffectsReset(&state->effects); }
-
-void SynthDestroyState(MyPlugin *instance) {
-  if (!instance->renderState) return;
-  SynthResetState(instance->renderState);
-  free(instance->renderState);
-  instance->renderState = nullptr;
-}
-
-void SynthRender(MyPlugin *instance, float *out, uint64_t frames) {
-  if (!out || !frames) return;
+// The render proper, with flushing already on. Kept out of line so that no
+// arithmetic can be moved across the switch of the floating-point mode.
+__attribute__((noinline)) void RenderFlushed(MyPlugin *instance, float *out, uint64_t frames) {
   memset(out, 0, frames * 2 * sizeof(float));
-  // Nothing can be rendered at a rate of 0 or less (or NaN): silence.
-  if (!(instance->sampleRate > 0 && instance->sampleRate < 1e7f)) return;
+  // Nothing can be rendered at a rate below 1 Hz, a huge one or NaN: silence.
+  if (!SynthSampleRateIsValid(instance->sampleRate)) return;
   if (!instance->renderState) {
     instance->renderState = static_cast<SynthRenderState *>(calloc(1, sizeof(SynthRenderState)));
     if (!instance->renderState) return;
@@ -325,4 +308,30 @@ void SynthRender(MyPlugin *instance, float *out, uint64_t frames) {
     if (state->voices[v].finished) VoiceRemoveAt(state, v);
   for (uint64_t v = 0; v < state->activeCount; v++) state->voices[v].note->finished = 0;
   UnitDisplayPublish(instance, state);
+}
+
+}  // namespace
+
+uint64_t SynthVoiceLimit(const float *parameters) {
+  if (parameters[PARAM_MASTER_MONO] > 0.5f) return 1;
+  int32_t v = SynthParameterIndex(parameters[PARAM_MAXIMUM_POLYPHONIC_VOICES] - 1);
+  return v >= 2 && v <= SYNTH_MAX_VOICES ? static_cast<uint64_t>(v) : SYNTH_MAX_VOICES;
+}
+
+void SynthResetState(SynthRenderState *state) { SynthEffectsReset(&state->effects); }
+
+void SynthDestroyState(MyPlugin *instance) {
+  if (!instance->renderState) return;
+  SynthResetState(instance->renderState);
+  free(instance->renderState);
+  instance->renderState = nullptr;
+}
+
+void SynthRender(MyPlugin *instance, float *out, uint64_t frames) {
+  if (!out || !frames) return;
+  // Subnormal numbers are flushed to zero for the whole render: a state that
+  // decays toward silence would otherwise keep the processor on its slow path.
+  FloatMode caller = FloatModeEnterFlush();
+  RenderFlushed(instance, out, frames);
+  FloatModeRestore(caller);
 }

@@ -3,6 +3,7 @@
 // the drive stage, the amplitude ramp and the DC blocker.
 #include "engine/voice.h"
 #include "engine/patch_extras.h"
+#include "engine/dsp.h"
 #include "engine/fast_math.h"
 #include "engine/instance.h"
 #include "engine/modulation.h"
@@ -22,8 +23,6 @@ struct GeneratorSetup {
   float leftGain, rightGain;
   const SynthCurveTable *tables;  // three consecutive tables
 };
-
-inline float Frac(float p) { return p - static_cast<float>(static_cast<int32_t>(p)); }
 
 inline float PanGain(float q) {
   return 1.42234f * q * ((((142.2222f - 56.8889f * q) * q - 103.1111f) * q + 12.4444f) * q + 5.3333f);
@@ -54,14 +53,6 @@ __attribute__((always_inline)) inline float GeneratorSample(const GeneratorSetup
   return FastSine(angle);
 }
 
-// One trapezoidal one-pole stage: v = (in - s) G, y = v + s, s <- y + v.
-inline float Stage(float in, float *s, float G) {
-  float v = (in - *s) * G;
-  float y = v + *s;
-  *s = y + v;
-  return y;
-}
-
 struct FilterSetup {
   int mode;
   float G, beta, k, bandGain;
@@ -77,16 +68,17 @@ inline float FilterSample(const FilterSetup *f, float x, float *s) {
     case 1: {
       float S = s1 * G * G * G + s2 * G * G + s3 * G + s4;
       float u = (x - k * b * S) / (1 + k * G * G * G * G);
-      float y1 = Stage(u, &s1, G), y2 = Stage(y1, &s2, G), y3 = Stage(y2, &s3, G), y4 = Stage(y3, &s4, G);
+      float y1 = OnePoleStep(u, &s1, G), y2 = OnePoleStep(y1, &s2, G), y3 = OnePoleStep(y2, &s3, G),
+            y4 = OnePoleStep(y3, &s4, G);
       return y4 * (1 + k);
     }
     case 2: {
       float S = -b * (s4 + b * (s3 + b * (s2 + b * s1)));
       float b4 = b * b * b * b;
       float u = (x - k * S) / (1 + k * b4);
-      float y1 = Stage(u, &s1, G), h1 = u - y1;
-      float y2 = Stage(h1, &s2, G), h2 = h1 - y2;
-      float y3 = Stage(h2, &s3, G), h3 = h2 - y3;
+      float y1 = OnePoleStep(u, &s1, G), h1 = u - y1;
+      float y2 = OnePoleStep(h1, &s2, G), h2 = h1 - y2;
+      float y3 = OnePoleStep(h2, &s3, G), h3 = h2 - y3;
       s4 = s4 + 2 * G * (h3 - s4);
       return (S + b4 * u) * (1 + k);
     }
@@ -94,7 +86,7 @@ inline float FilterSample(const FilterSetup *f, float x, float *s) {
     case 4: {
       float S = ((s3 + G * (b * s1 - s2)) * b - s4) * b;
       float u = (x - k * S) / (1 + k * b * G);
-      float y1 = Stage(u, &s1, G), y2 = Stage(y1, &s2, G), y3 = Stage(y1 - y2, &s3, G);
+      float y1 = OnePoleStep(u, &s1, G), y2 = OnePoleStep(y1, &s2, G), y3 = OnePoleStep(y1 - y2, &s3, G);
       s4 = s4 + 2 * G * (y3 - s4);
       float band = f->bandGain * (S + b * G * u);
       return Mode == 3 ? band : x - band;
@@ -106,7 +98,7 @@ inline float FilterSample(const FilterSetup *f, float x, float *s) {
 
 inline float Drive(float filtered, float driveGain) {
   float y = filtered * driveGain;
-  y = y > 50 ? 50 : y < -50 ? -50 : y;
+  y = Clamp(y, -50.0f, 50.0f);
   float e = FastExp2Guarded(y);
   float t = (e - 1) / (e + 1);
   return FastSine(1.3f * t) + t;
@@ -148,13 +140,16 @@ void VoiceSamples(SynthVoice *voice, const VoiceSampleLoop *loop, uint32_t n) {
     for (int ch = 0; ch < 2; ch++) {
       float filtered = FilterSample<Mode>(&filter, in[ch], &filterState[ch]);
       float out = loop->outputGain * amp * Drive(filtered, loop->driveGain);
-      float v = (out - dcState[ch]) * dcCoefficient;
-      float y = v + dcState[ch];
-      dcState[ch] = y + v;
+      float y = OnePoleStep(out, &dcState[ch], dcCoefficient);
       bus[ch][i] += out - y;
     }
     glideProgress += 1;
   }
+  // A silent input (generators off, or the envelope at 0) lets the filter and
+  // DC-blocker states decay; they end at exact zeros.
+  for (int j = 0; j < 8; j++) OnePoleSettle(&filterState[j], filter.G);
+  OnePoleSettle(&dcState[0], dcCoefficient);
+  OnePoleSettle(&dcState[1], dcCoefficient);
   voice->phase1 = phases[0];
   voice->phase2 = phases[1];
   for (int j = 0; j < 8; j++) voice->filterState[j] = filterState[j];
@@ -233,16 +228,13 @@ void SynthVoiceRender(MyPlugin *instance, SynthRenderState *state, SynthVoice *v
   // Filter and DC blocker coefficients.
   float c = p[PARAM_FILTER_CUTOFF] + p[PARAM_FILTER_KEY_TRACK] * current * 9.1877984e-05f;
   float f = 40 / sampleRate * FastExp2Guarded(9.070121f * c);
-  f = f < 0.48f ? f : 0.48f;
-  f = f >= 0 ? f : 0;
+  f = Clamp(f, 0.0f, 0.48f);
   float g = tanf(3.1415925f * f);
   voice->filterG = g;
   voice->filterGRatio = g / (1 + g);
   float resonance = p[PARAM_FILTER_RESONANCE];
   voice->filterFeedback = resonance * 3.92f;
-  float dcRatio = 30 / sampleRate;
-  dcRatio = dcRatio < 0.48f ? dcRatio : 0.48f;
-  float dcTan = tanf(3.1415925f * (dcRatio >= 0 ? dcRatio : 0));
+  float dcTan = tanf(3.1415925f * Clamp(30 / sampleRate, 0.0f, 0.48f));
   voice->dcCoefficient = dcTan / (dcTan + 1);
   FilterSetup filter = {SynthParameterIndex(p[PARAM_FILTER_MODE]), voice->filterGRatio, 1 / (1 + g),
                         voice->filterFeedback, 7.84f * resonance + 2};

@@ -1,5 +1,6 @@
 // Drawing skin images: blended, faded and opaque copies, each placed in
 // design units (or pixels); a copy that would leave the surface is skipped or cut at its edge.
+#include "base/clamp.h"
 #include "ui/colour.h"
 #include "ui/design_units.h"
 #include "ui/skin.h"
@@ -37,7 +38,7 @@ void DrawImageFaded(DrawSurface *surface, SkinImage *image, int x, int y, int op
   int py = DesignToPixels(y + image->yOffset, UISettings.UIScale);
   int w = image->pixelWidth, h = image->pixelHeight;
   if (!image->pixels || !ImageFits(surface, px, py, w, h)) return;
-  uint32_t factor = static_cast<uint32_t>(opacity < 0 ? 0 : opacity > 255 ? 255 : opacity);
+  uint32_t factor = static_cast<uint32_t>(Clamp(opacity, 0, 255));
   for (int row = 0; row < h; row++) {
     const uint32_t *from = image->pixels + static_cast<int64_t>(row) * w;
     uint32_t *to = surface->pixels + static_cast<int64_t>(py + row) * surface->width + px;

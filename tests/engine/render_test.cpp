@@ -1,12 +1,17 @@
 // The render driver: voice allocation, stealing, mono and legato, pieces of
-// control blocks, the sound tail, resets, curve tables and the random draws.
+// control blocks, the sound tail and its silence, resets, curve tables, the
+// random draws, the rate guard and the floating-point mode.
 #include "engine/patch_extras.h"
+#include "engine/effects.h"
+#include "engine/fast_math.h"
+#include "engine/float_mode.h"
 #include "engine/instance.h"
 #include "engine/modulation.h"
 #include "engine/render.h"
 #include "tests/support/offline_fixture.h"
 
 #include <gtest/gtest.h>
+#include <float.h>
 #include <math.h>
 #include <string>
 #include <vector>
@@ -221,6 +226,87 @@ TEST_F(RenderTest, SampleRatesFromOneFrameToLongRendersAndBadRates) {
     SynthRender(host.instance, out.data(), 512);
     for (float x : out) ASSERT_EQ(x, 0.0f) << rate;
   }
+}
+
+// Rates below 1 Hz reach the pitch and phase arithmetic with increments far
+// beyond any integer; they, and rates that are not finite or absurdly high,
+// render silence with a note playing. Low rates that are accepted stay finite.
+TEST_F(RenderTest, EveryRateIsRefusedOrRendersFinite) {
+  struct Case {
+    float rate;
+    bool refused;
+  } cases[] = {{0, true},          {1e-9f, true},     {1e-7f, true},  {0.5f, true},   {-1, true},
+               {-INFINITY, true},  {INFINITY, true},  {NAN, true},    {1e7f, true},   {1e30f, true},
+               {FLT_MAX, true},    {1, false},        {2, false},     {100, false},   {8000, false}};
+  for (const Case &c : cases) {
+    Render(256, {On(60)});
+    host.instance->sampleRate = c.rate;
+    host.sampleRate = c.rate;
+    std::vector<float> out(1000 * 2, 1.0f);
+    for (int block = 0; block < 4; block++) {
+      SynthRender(host.instance, out.data(), 1000);
+      for (float x : out) {
+        if (c.refused)
+          ASSERT_EQ(x, 0.0f) << c.rate;
+        else
+          ASSERT_TRUE(std::isfinite(x)) << c.rate;
+      }
+    }
+    host.instance->sampleRate = host.sampleRate = 48000;
+    Render(4800, {Off(60)});
+  }
+}
+
+// A decaying one-pole (the pattern delay's high pass, the DC blocker) would
+// end on a subnormal and keep every later sample subnormal; with flushing and
+// settled states the tail of a note reaches exact zeros.
+TEST(RenderSilence, SilenceAfterANoteIsExactlyZeroAndNeverSubnormal) {
+  for (float rate : {44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
+    OfflineHost host = {};
+    std::string error;
+    ASSERT_TRUE(OfflineHostCreate(&host, rate, 256, 120, &error)) << error;
+    uint64_t half = static_cast<uint64_t>(rate / 2);
+    OfflineEvent events[] = {On(60), Off(60, half)};
+    std::vector<float> note(half * 2 * 2);
+    ASSERT_TRUE(OfflineHostRender(&host, events, 2, half * 2, note.data(), nullptr, &error));
+    float peak = 0;
+    for (float x : note) peak = fmaxf(peak, fabsf(x));
+    EXPECT_GT(peak, 0.01f) << rate;
+    std::vector<float> tail(static_cast<uint64_t>(rate * 3) * 2);
+    ASSERT_TRUE(OfflineHostRender(&host, nullptr, 0, tail.size() / 2, tail.data(), nullptr, &error));
+    for (float x : tail) ASSERT_NE(fpclassify(x), FP_SUBNORMAL) << rate;
+    std::vector<float> silence(static_cast<uint64_t>(rate) * 2);
+    ASSERT_TRUE(OfflineHostRender(&host, nullptr, 0, silence.size() / 2, silence.data(), nullptr, &error));
+    for (float x : silence) ASSERT_EQ(FloatBits(x), 0u) << rate;
+    const SynthEffectsState &effects = host.instance->renderState->effects;
+    for (const SynthPatternDelayState &delay : effects.patternDelay) {
+      EXPECT_EQ(FloatBits(delay.highPassLeft), 0u) << rate;
+      EXPECT_EQ(FloatBits(delay.highPassRight), 0u) << rate;
+    }
+    OfflineHostDestroy(&host);
+  }
+}
+
+// The render sets flushing for itself and hands back the caller's mode
+// exactly, whichever of the flushing bits the caller had set.
+TEST_F(RenderTest, CallersFloatModeIsRestored) {
+  const FloatMode original = FloatModeCurrent();
+  const uint64_t plain = original.bits & ~FLOAT_MODE_FLUSH;
+  std::vector<uint64_t> modes = {plain, plain | FLOAT_MODE_FLUSH};
+  for (uint64_t bit = 1; bit <= FLOAT_MODE_FLUSH; bit <<= 1)
+    if (FLOAT_MODE_FLUSH & bit) modes.push_back(plain | bit);
+  for (uint64_t mode : modes) {
+    FloatModeRestore({mode});
+    std::vector<float> out(512 * 2);
+    SynthRender(host.instance, out.data(), 512);
+    uint64_t after = FloatModeCurrent().bits;
+    FloatModeRestore(original);
+    EXPECT_EQ(after, mode);
+  }
+  Render(4096, {On(60)});
+  std::vector<float> out(512 * 2);
+  SynthRender(host.instance, out.data(), 512);
+  EXPECT_EQ(FloatModeCurrent().bits, original.bits);
 }
 
 // The drive stage's exp2 polynomial gives 0.9999999 at 0, so a silent input
