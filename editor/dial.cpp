@@ -84,7 +84,7 @@ float DialShownValue(MyPlugin *instance, const UIElement *element) {
 
 void DialPaint(MyPlugin *instance, UIElement *element, EditorState *editor, MyPlugin *) {
   const DialVariant &variant = DialVariants[DialVariantOfElement(element)];
-  bool bound = static_cast<uint32_t>(element->param) < PARAMETER_COUNT;
+  bool bound = ParameterIndexIsValid(element->param);
   bool differs = false;
   if (element->disabled || !bound) {
     DrawImage(&editor->surface, &SkinImages[variant.disabledImage], element->x + variant.disabledDx,

@@ -43,7 +43,7 @@ float DragSnapModulationAmount(float value) {
 
 int HookDragValue(MyPlugin *, EditorState *editor, int32_t index, DragValueRequest *request) {
   if (!editor || !request) return -1;
-  bool known = static_cast<uint32_t>(index) < PARAMETER_COUNT;
+  bool known = ParameterIndexIsValid(index);
   ParameterKind kind = known ? ParameterTable[index].kind : PARAM_KIND_PERCENT;
   float sensitivity = kind == PARAM_KIND_SEMITONES ? DRAG_SENSITIVITY_SEMITONES : DRAG_SENSITIVITY_DEFAULT;
   float value = DragValueFromPointer(request->y, editor, sensitivity);

@@ -14,7 +14,7 @@ void (*EditorParameterGesture)(MyPlugin *instance, int32_t index, int32_t end) =
 void (*EditorHostParameterChanged)(MyPlugin *instance, int32_t index, float value) = nullptr;
 
 void EditorSetParameter(void *, MyPlugin *instance, int32_t index, float value) {
-  if (static_cast<uint32_t>(index) >= PARAMETER_COUNT) return;
+  if (!ParameterIndexIsValid(index)) return;
   if (ParameterIsContinuousKind(ParameterTable[index].kind)) value = !(value >= 0) ? 0 : value > 1 ? 1 : value;
   pthread_mutex_lock(&ParameterMutex);
   instance->currentPatch.program.data[index] = value;
@@ -41,7 +41,7 @@ int ElementBaseHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner,
       editor->pressState = 1;
       return 0;
     case MSG_RESET:
-      if (element->disabled || static_cast<uint32_t>(element->param) >= PARAMETER_COUNT) return 0;
+      if (element->disabled || !ParameterIndexIsValid(element->param)) return 0;
       EditorSetParameter(nullptr, instance, element->param, ParameterTable[element->param].defaultValue);
       return 0;
     case MSG_DRAG: {

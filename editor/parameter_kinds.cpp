@@ -58,12 +58,12 @@ int32_t ParameterTruncate(double value) {
 }
 
 float ParameterLiveValue(const MyPlugin *instance, int32_t index) {
-  if (static_cast<uint32_t>(index) >= PARAMETER_COUNT) return 0.0f;
+  if (!ParameterIndexIsValid(index)) return 0.0f;
   return instance ? instance->parameters[index] : ParameterTable[index].defaultValue;
 }
 
 ParameterKind ParameterDisplayKind(MyPlugin *instance, int32_t index, int32_t *steps) {
-  if (static_cast<uint32_t>(index) >= PARAMETER_COUNT) {
+  if (!ParameterIndexIsValid(index)) {
     if (steps) *steps = 0;
     return PARAM_KIND_PERCENT;
   }
@@ -102,7 +102,7 @@ const wchar_t *ParameterKindValueWideName(int32_t kind, float value) {
 
 bool ParameterFormatValue(MyPlugin *instance, int32_t index, char *buffer, size_t size, bool invert, float value) {
   if (buffer && size > 0) buffer[0] = 0;
-  if (static_cast<uint32_t>(index) >= PARAMETER_COUNT) return false;
+  if (!ParameterIndexIsValid(index)) return false;
   if (value == -1.0f) value = ParameterLiveValue(instance, index);
   if (invert) value = 1.0f - value;
   int32_t steps = 0;
