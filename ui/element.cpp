@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/array.h"
 #include "base/widestring.h"
 #include "editor/parameter_controls.h"
 #include "ui/editor_state.h"
@@ -14,17 +15,6 @@
 #include "ui/ui_settings.h"
 
 namespace {
-
-// Grows items (of size bytes each) to hold one more: twice the capacity or the needed count.
-bool GrowForOne(void **items, uint64_t count, uint64_t *capacity, size_t size) {
-  if (count < *capacity) return true;
-  uint64_t wanted = *capacity * 2 > count + 1 ? *capacity * 2 : count + 1;
-  void *grown = realloc(*items, wanted * size);
-  if (!grown) return false;
-  *items = grown;
-  *capacity = wanted;
-  return true;
-}
 
 wchar_t *TextCopy(const wchar_t *text) {
   if (!text) text = L"";
@@ -52,9 +42,7 @@ bool PanelElementAdd(EditorState *editor, int32_t x, int32_t y, int32_t w, int32
 }  // namespace
 
 bool UIElementArrayAppend(UIElementArray *array, const UIElement *element) {
-  void *items = array->items;
-  if (!GrowForOne(&items, array->count, &array->capacity, sizeof(UIElement))) return false;
-  array->items = static_cast<UIElement *>(items);
+  if (!ArrayReserve(&array->items, &array->capacity, array->count + 1)) return false;
   array->items[array->count++] = *element;
   return true;
 }
@@ -65,9 +53,7 @@ void UIElementArrayFree(UIElementArray *array) {
 }
 
 bool UIOwnedListAppend(UIOwnedList *list, void *pointer) {
-  void *items = list->items;
-  if (!GrowForOne(&items, list->count, &list->capacity, sizeof(void *))) return false;
-  list->items = static_cast<void **>(items);
+  if (!ArrayReserve(&list->items, &list->capacity, list->count + 1)) return false;
   list->items[list->count++] = pointer;
   return true;
 }

@@ -7,6 +7,7 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "base/array.h"
 #include "base/file.h"
 #include "base/ini.h"
 #include "base/preferences.h"
@@ -88,13 +89,7 @@ void PaletteApplyCustom(const wchar_t *folder) {
 
 bool PixelBuffersAppend(uint32_t *pixels) {
   SkinPixelBufferList *list = &SkinPixelBuffers;
-  if (list->count == list->capacity) {
-    uint64_t capacity = list->capacity * 2 > list->count + 1 ? list->capacity * 2 : list->count + 1;
-    uint32_t **items = static_cast<uint32_t **>(realloc(list->items, capacity * sizeof(uint32_t *)));
-    if (!items) return false;
-    list->items = items;
-    list->capacity = capacity;
-  }
+  if (!ArrayReserve(&list->items, &list->capacity, list->count + 1)) return false;
   list->items[list->count++] = pixels;
   return true;
 }
