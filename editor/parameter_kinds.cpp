@@ -67,13 +67,17 @@ ParameterKind ParameterDisplayKind(MyPlugin *instance, int32_t index, int32_t *s
     if (steps) *steps = 0;
     return PARAM_KIND_PERCENT;
   }
-  if (index >= PARAM_LFO_1_RATE && index <= PARAM_LFO_3_RATE &&
-      LiveSwitchOn(instance, index + (PARAM_LFO_1_RATE_TEMPO_SYNC - PARAM_LFO_1_RATE))) {
+  if (ParameterIsSyncedRate(instance, index)) {
     if (steps) *steps = ParameterKindBehaviourTable[PARAM_KIND_NOTE_DIVISION].steps;
     return PARAM_KIND_NOTE_DIVISION;
   }
   if (steps) *steps = ParameterTable[index].stepCount;
   return ParameterTable[index].kind;
+}
+
+bool ParameterIsSyncedRate(const MyPlugin *instance, int32_t index) {
+  return index >= PARAM_LFO_1_RATE && index <= PARAM_LFO_3_RATE &&
+         LiveSwitchOn(instance, index + (PARAM_LFO_1_RATE_TEMPO_SYNC - PARAM_LFO_1_RATE));
 }
 
 int32_t ParameterEntryKind(int32_t kind) {
