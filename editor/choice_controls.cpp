@@ -28,17 +28,15 @@ float ElementLiveValue(const MyPlugin *instance, const UIElement *element) {
   return ParameterIndexIsValid(element->param) ? instance->parameters[element->param] : 0.0f;
 }
 
-int UIScaleNow() { return UISettings.UIScale > 0 ? UISettings.UIScale : 100; }
-
 // Lines of the hint wrapped to the text width, and the line height in design units.
 void HintLayout(const wchar_t *text, int32_t *lines, int32_t *lineHeight) {
   int pixels = 0;
   const uint8_t *glyphs = FontSelect(0, &pixels, nullptr);
   *lines = 1;
-  *lineHeight = DesignFromPixels(pixels, UIScaleNow());
+  *lineHeight = DesignFromPixels(pixels, UISettingsScale());
   if (!glyphs) return;
   int start = 0, end, next;
-  while (TextWrapLine(glyphs, text, start, DesignToPixels(HintTextWidth, UIScaleNow()), &end, &next)) {
+  while (TextWrapLine(glyphs, text, start, DesignToPixels(HintTextWidth, UISettingsScale()), &end, &next)) {
     (*lines)++;
     start = next;
   }

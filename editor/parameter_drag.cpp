@@ -40,7 +40,7 @@ void DragSmoothingStart(MyPlugin *instance, int32_t index) {
 // The horizontal drag formula: start value + (x − virtual pointer x × 100 /
 // UIScale) × sensitivity / 100, rightward positive.
 float DragValueFromPointerX(int32_t x, const EditorState *editor, float sensitivity) {
-  int32_t scale = UISettings.UIScale > 0 ? UISettings.UIScale : 100;
+  int32_t scale = UISettingsScale();
   int32_t pointer = editor->virtualPointer[0] * 100 / scale;
   return editor->dragStartValues[0] + static_cast<float>(x - pointer) * sensitivity / 100;
 }

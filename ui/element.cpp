@@ -169,7 +169,7 @@ UIElement *EditorHoveredElement(EditorState *editor) {
 }
 
 float DragValueFromPointer(int32_t y, const EditorState *editor, float sensitivity) {
-  int32_t scale = UISettings.UIScale > 0 ? UISettings.UIScale : 100;
+  int32_t scale = UISettingsScale();
   int32_t pointer = editor->virtualPointer[1] * 100 / scale;
   return editor->dragStartValues[1] + static_cast<float>(y - pointer) * sensitivity / 100;
 }
