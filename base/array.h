@@ -36,9 +36,8 @@ bool ArrayReserve(Item **items, Count *capacity, uint64_t needed, uint64_t least
   if (needed <= static_cast<uint64_t>(*capacity)) return true;
   void *grown = *items;
   uint64_t grownCapacity = static_cast<uint64_t>(*capacity);
-  if (!ArrayReserveBytes(&grown, &grownCapacity, needed, least, static_cast<uint64_t>(std::numeric_limits<Count>::max()),
-                         sizeof(Item)))
-    return false;
+  uint64_t most = static_cast<uint64_t>(std::numeric_limits<Count>::max());
+  if (!ArrayReserveBytes(&grown, &grownCapacity, needed, least, most, sizeof(Item))) return false;
   *items = static_cast<Item *>(grown);
   *capacity = static_cast<Count>(grownCapacity);
   return true;

@@ -72,7 +72,8 @@ void SynthSlotTableBuild(SynthSlotTable *slots, const float *parameters) {
 }
 
 bool SynthSlotIsActive(const SynthSlotTable *slots, int slot) {
-  return slots->source[slot] >= 0 && slots->source[slot] < SYNTH_SOURCE_COUNT && ParameterIndexIsValid(slots->destination[slot]);
+  return slots->source[slot] >= 0 && slots->source[slot] < SYNTH_SOURCE_COUNT &&
+         ParameterIndexIsValid(slots->destination[slot]);
 }
 
 void SynthEnvelopeLoad(SynthEnvelopeSettings *settings, const float *parameters, int envelope) {
