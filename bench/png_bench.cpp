@@ -35,7 +35,7 @@ void ChunkPut(Bytes *file, const char *type, const Bytes &data) {
   file->insert(file->end(), 4, 0);
 }
 
-Bytes PngMake(uint32_t width, uint32_t height, uint8_t colourType, const Bytes &zlibStream) {
+Bytes PNGMake(uint32_t width, uint32_t height, uint8_t colourType, const Bytes &zlibStream) {
   Bytes file = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
   Bytes ihdr;
   for (uint32_t v : {width, height})
@@ -164,9 +164,7 @@ void Measure(const char *name, const Bytes &file, int runs) {
   bool ok = false;
   uint32_t width = 0, height = 0;
   for (int r = 0; r < runs; r++) {
-    PNGReader reader = {};
-    reader.data = file.data();
-    reader.size = file.size();
+    PNGReader reader = PNGReaderMake(file.data(), file.size());
     uint32_t *pixels = nullptr;
     Clock::time_point start = Clock::now();
     ok = PNGDecode(&reader, &pixels, &width, &height, BenchAllocate, free);
@@ -194,8 +192,8 @@ int main() {
   // A valid header and zlib header, then random DEFLATE data.
   Bytes stream = {0x78, 0x01};
   stream.insert(stream.end(), random.begin(), random.end() - 2);
-  Measure("1 MiB random DEFLATE data, 30000x30000 RGBA header", PngMake(30000, 30000, 6, stream), 20);
-  Measure("1 MiB random DEFLATE data, 2048x2048 RGBA header", PngMake(2048, 2048, 6, stream), 20);
+  Measure("1 MiB random DEFLATE data, 30000x30000 RGBA header", PNGMake(30000, 30000, 6, stream), 20);
+  Measure("1 MiB random DEFLATE data, 2048x2048 RGBA header", PNGMake(2048, 2048, 6, stream), 20);
 
   // Empty fixed blocks, 10 bits each: the tables must not be re-zeroed in
   // full for every block.
@@ -205,7 +203,7 @@ int main() {
     BitsPut(&empty, 1, 2);
     FixedLiteralPut(&empty, 256);
   }
-  Measure("1 MiB of empty fixed blocks", PngMake(64, 64, 0, empty.bytes), 5);
+  Measure("1 MiB of empty fixed blocks", PNGMake(64, 64, 0, empty.bytes), 5);
 
   // Empty dynamic blocks, each with a two-code literal table: the tables are
   // rebuilt for every block.
@@ -227,7 +225,7 @@ int main() {
     CodePut(&dynamic, 1, 2);                               // distance 0: length 1
     CodePut(&dynamic, 0, 1);                               // end of block
   }
-  Measure("1 MiB of empty dynamic blocks", PngMake(64, 64, 0, dynamic.bytes), 5);
+  Measure("1 MiB of empty dynamic blocks", PNGMake(64, 64, 0, dynamic.bytes), 5);
 
   // The largest output 1 MiB can ask for: zeros, then copies of 258 at
   // distance 1 (13 bits each), into a grey image of the exact size.
@@ -260,13 +258,13 @@ int main() {
   }
   FixedLiteralPut(&exact, 256);
   exact.bytes.insert(exact.bytes.end(), 4, 0);
-  Measure("1 MiB stream of longest copies (30000 wide grey)", PngMake(width, height, 0, exact.bytes), 3);
+  Measure("1 MiB stream of longest copies (30000 wide grey)", PNGMake(width, height, 0, exact.bytes), 3);
 
   Bytes photo = ImageFiltered(4096, 4096, 4);
   Bytes photoFixed = DeflateFixed(photo, 4, 4096 * 4 + 1);
-  Measure("4096x4096 RGBA, fixed Huffman with copies", PngMake(4096, 4096, 6, photoFixed), 5);
-  Measure("4096x4096 RGBA, stored blocks", PngMake(4096, 4096, 6, DeflateStored(photo)), 5);
+  Measure("4096x4096 RGBA, fixed Huffman with copies", PNGMake(4096, 4096, 6, photoFixed), 5);
+  Measure("4096x4096 RGBA, stored blocks", PNGMake(4096, 4096, 6, DeflateStored(photo)), 5);
   Bytes palette = ImageFiltered(4096, 2048, 1);
-  Measure("4096x2048 palette, fixed Huffman with copies", PngMake(4096, 2048, 3, DeflateFixed(palette, 1, 4097)), 5);
+  Measure("4096x2048 palette, fixed Huffman with copies", PNGMake(4096, 2048, 3, DeflateFixed(palette, 1, 4097)), 5);
   return 0;
 }

@@ -49,7 +49,7 @@ SkinImage ImageAllocated(const std::vector<uint32_t> &pixels, int w, int h) {
   SkinImage image = {};
   image.pixelWidth = w;
   image.pixelHeight = h;
-  image.pixels = static_cast<uint32_t *>(PngAllocate(pixels.size() * sizeof(uint32_t)));
+  image.pixels = static_cast<uint32_t *>(PNGAllocate(pixels.size() * sizeof(uint32_t)));
   memcpy(image.pixels, pixels.data(), pixels.size() * sizeof(uint32_t));
   return image;
 }
@@ -157,7 +157,7 @@ TEST(SkinDraw, RescaleSamplesAndInterpolatesByTheStatedRule) {
   ASSERT_EQ(half.pixelHeight, 1);
   EXPECT_EQ(half.pixels[0], 1u);
   EXPECT_EQ(half.pixels[1], 3u);
-  PngFree(half.pixels);
+  PNGFree(half.pixels);
 
   // 200 % to 150 %: column 1 lies a third of the way from source column 1 to 2.
   SkinImage row = ImageAllocated({0, 0, 0xffffffff, 0xffffffff, 0, 0, 0xffffffff, 0xffffffff}, 4, 2);
@@ -167,7 +167,7 @@ TEST(SkinDraw, RescaleSamplesAndInterpolatesByTheStatedRule) {
   EXPECT_EQ(row.pixels[0], 0u);
   EXPECT_EQ(row.pixels[1], 0x55555555u);
   EXPECT_EQ(row.pixels[2], 0xffffffffu);
-  PngFree(row.pixels);
+  PNGFree(row.pixels);
 
   SkinImage tiny = ImageAllocated({Red}, 1, 1);
   SkinImageRescale(&tiny, 300, 100);  // nothing is left
@@ -176,7 +176,7 @@ TEST(SkinDraw, RescaleSamplesAndInterpolatesByTheStatedRule) {
   TestSurface target(2, 2);
   DrawImage(&target.surface, &tiny, 0, 0, false);
   EXPECT_EQ(target.CountNot(Black), 0);
-  PngFree(tiny.pixels);
+  PNGFree(tiny.pixels);
 }
 
 TEST(SkinDraw, GreyRequestAveragesTheChannelsOnceAndKeepsAlpha) {

@@ -243,13 +243,13 @@ bool LibpngRead(const Bytes &file, std::vector<uint32_t> *pixels, uint32_t *widt
   return true;
 }
 
-std::vector<PngChunk> PngSplit(const Bytes &file) {
-  std::vector<PngChunk> chunks;
+std::vector<PNGChunk> PNGSplit(const Bytes &file) {
+  std::vector<PNGChunk> chunks;
   size_t at = 8;
   while (at + 12 <= file.size()) {
     uint32_t length = GetWord(file.data() + at);
     if (file.size() - at - 12 < length) break;
-    PngChunk chunk = {std::string(reinterpret_cast<const char *>(file.data() + at + 4), 4),
+    PNGChunk chunk = {std::string(reinterpret_cast<const char *>(file.data() + at + 4), 4),
                       Bytes(file.begin() + at + 8, file.begin() + at + 8 + length)};
     chunks.push_back(chunk);
     at += 12 + length;
@@ -257,9 +257,9 @@ std::vector<PngChunk> PngSplit(const Bytes &file) {
   return chunks;
 }
 
-Bytes PngJoin(const std::vector<PngChunk> &chunks) {
+Bytes PNGJoin(const std::vector<PNGChunk> &chunks) {
   Bytes out = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-  for (const PngChunk &chunk : chunks) {
+  for (const PNGChunk &chunk : chunks) {
     PutWord(&out, static_cast<uint32_t>(chunk.data.size()));
     size_t typeAt = out.size();
     out.insert(out.end(), chunk.type.begin(), chunk.type.end());
@@ -269,7 +269,7 @@ Bytes PngJoin(const std::vector<PngChunk> &chunks) {
   return out;
 }
 
-Bytes PngIhdr(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType, uint8_t compression, uint8_t filter,
+Bytes PNGIhdr(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType, uint8_t compression, uint8_t filter,
               uint8_t interlace) {
   Bytes data;
   PutWord(&data, width);
@@ -282,8 +282,8 @@ Bytes PngIhdr(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourT
   return data;
 }
 
-Bytes PngBuild(const TestImage &image, const Bytes &zlibStream, uint32_t idatSize) {
-  std::vector<PngChunk> chunks = {{"IHDR", PngIhdr(image.width, image.height, image.bitDepth, image.colourType)}};
+Bytes PNGBuild(const TestImage &image, const Bytes &zlibStream, uint32_t idatSize) {
+  std::vector<PNGChunk> chunks = {{"IHDR", PNGIhdr(image.width, image.height, image.bitDepth, image.colourType)}};
   if (image.colourType == 3) chunks.push_back({"PLTE", image.palette});
   if (!image.trns.empty()) chunks.push_back({"tRNS", image.trns});
   for (size_t at = 0; at < zlibStream.size(); at += idatSize) {
@@ -291,12 +291,12 @@ Bytes PngBuild(const TestImage &image, const Bytes &zlibStream, uint32_t idatSiz
     chunks.push_back({"IDAT", Bytes(zlibStream.begin() + at, zlibStream.begin() + at + n)});
   }
   chunks.push_back({"IEND", {}});
-  return PngJoin(chunks);
+  return PNGJoin(chunks);
 }
 
-Bytes PngIdatData(const Bytes &file) {
+Bytes PNGIdatData(const Bytes &file) {
   Bytes data;
-  for (const PngChunk &chunk : PngSplit(file))
+  for (const PNGChunk &chunk : PNGSplit(file))
     if (chunk.type == "IDAT") data.insert(data.end(), chunk.data.begin(), chunk.data.end());
   return data;
 }
@@ -367,9 +367,7 @@ Bytes ZlibWrap(const Bytes &deflate, const Bytes &payload) {
 }
 
 TestDecode TestDecodeBytes(const Bytes &file) {
-  PNGReader reader = {};
-  reader.data = file.data();
-  reader.size = file.size();
+  PNGReader reader = PNGReaderMake(file.data(), file.size());
   uint32_t *pixels = nullptr;
   TestDecode result = {false, 0, 0, {}};
   result.ok = PNGDecode(&reader, &pixels, &result.width, &result.height, TestAllocate, free);
@@ -531,7 +529,7 @@ void TestHeapRelease(void *block) {
   testHeap.badRelease = true;
 }
 
-size_t PngChunkOffset(const Bytes &file, const char *type, int nth) {
+size_t PNGChunkOffset(const Bytes &file, const char *type, int nth) {
   size_t at = 8;
   while (at + 8 <= file.size()) {
     if (memcmp(file.data() + at + 4, type, 4) == 0 && nth-- == 0) return at;

@@ -35,21 +35,21 @@ Bytes LibpngWrite(const TestImage &image, int filters, bool interlace = false, i
 // palette images only, as the decoder does. False when libpng refuses.
 bool LibpngRead(const Bytes &file, std::vector<uint32_t> *pixels, uint32_t *width, uint32_t *height);
 
-struct PngChunk {
+struct PNGChunk {
   std::string type;
   Bytes data;
 };
 // The chunks of a file (whose chunks must be well formed); CRCs are dropped.
-std::vector<PngChunk> PngSplit(const Bytes &file);
+std::vector<PNGChunk> PNGSplit(const Bytes &file);
 // Signature plus chunks with correct CRCs.
-Bytes PngJoin(const std::vector<PngChunk> &chunks);
-Bytes PngIhdr(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType, uint8_t compression = 0,
+Bytes PNGJoin(const std::vector<PNGChunk> &chunks);
+Bytes PNGIhdr(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType, uint8_t compression = 0,
               uint8_t filter = 0, uint8_t interlace = 0);
 // A whole file: IHDR, PLTE and tRNS when the image has them, the stream as
 // IDAT chunks of at most idatSize bytes, IEND.
-Bytes PngBuild(const TestImage &image, const Bytes &zlibStream, uint32_t idatSize = 0x7FFFFFFF);
+Bytes PNGBuild(const TestImage &image, const Bytes &zlibStream, uint32_t idatSize = 0x7FFFFFFF);
 // All IDAT data of a file, in order.
-Bytes PngIdatData(const Bytes &file);
+Bytes PNGIdatData(const Bytes &file);
 
 // Filtered rows (filter byte before each row), with each row's filter type
 // from filters (repeated when shorter than the image).
@@ -120,4 +120,4 @@ void TestHeapReset(int failAt = 0);
 void *TestHeapAllocate(uint64_t size);
 void TestHeapRelease(void *block);
 // The byte offset of the nth chunk of that type in a file, or 0.
-size_t PngChunkOffset(const Bytes &file, const char *type, int nth = 0);
+size_t PNGChunkOffset(const Bytes &file, const char *type, int nth = 0);
