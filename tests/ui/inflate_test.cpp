@@ -83,22 +83,6 @@ void TokensPut(BitWriter *bits, const std::vector<Token> &tokens, const DeflateC
   DeflatePutSymbol(bits, literals, 256);
 }
 
-uint32_t LengthSymbol(uint32_t length) {
-  static const uint16_t bases[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                     31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-  uint32_t l = 28;
-  while (bases[l] > length) l--;
-  return 257 + l;
-}
-
-uint32_t DistanceSymbol(uint32_t distance) {
-  static const uint16_t bases[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-                                     193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-  uint32_t d = 29;
-  while (bases[d] > distance) d--;
-  return d;
-}
-
 // Code lengths from a Huffman construction over random weights, so codes of
 // many shapes appear; a balanced code when a length would pass 15.
 Bytes RandomCodeLengths(const std::vector<uint32_t> &used, uint32_t count, uint32_t *state) {
@@ -131,8 +115,8 @@ Bytes RandomCodeLengths(const std::vector<uint32_t> &used, uint32_t count, uint3
 void DynamicBlockPut(BitWriter *bits, bool final, const std::vector<Token> &tokens, uint32_t *state) {
   std::vector<uint32_t> literalsUsed = {256}, distancesUsed = {0};
   for (const Token &t : tokens) {
-    literalsUsed.push_back(t.match ? LengthSymbol(t.value) : t.value);
-    if (t.match) distancesUsed.push_back(DistanceSymbol(t.distance));
+    literalsUsed.push_back(t.match ? DeflateLengthSymbol(t.value) : t.value);
+    if (t.match) distancesUsed.push_back(DeflateDistanceSymbol(t.distance));
   }
   for (int i = Random(state) % 4; i > 0; i--) literalsUsed.push_back(Random(state) % 286);
   std::sort(literalsUsed.begin(), literalsUsed.end());

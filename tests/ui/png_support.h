@@ -1,14 +1,13 @@
 // PNG test helpers: test images, files written and read by libpng, chunk
-// surgery, zlib streams and a bit writer for hand-made DEFLATE data.
+// surgery and zlib streams; hand-made DEFLATE data comes from deflate_writer.h.
 #pragma once
 #include <stdint.h>
 
 #include <string>
 #include <vector>
 
+#include "tests/support/deflate_writer.h"
 #include "ui/png.h"
-
-typedef std::vector<uint8_t> Bytes;
 
 // An image as stored before filtering: packed rows of TestRowBytes bytes.
 struct TestImage {
@@ -66,45 +65,6 @@ struct TestDecode {
   std::vector<uint32_t> pixels;
 };
 TestDecode TestDecodeBytes(const Bytes &file);
-
-// DEFLATE bits: values least significant bit first, Huffman codes most
-// significant bit first.
-struct BitWriter {
-  Bytes bytes;
-  uint32_t bitCount;
-};
-void BitWriterPut(BitWriter *writer, uint32_t value, uint32_t n);
-void BitWriterPutCode(BitWriter *writer, uint32_t code, uint32_t length);
-void BitWriterAlign(BitWriter *writer);
-
-// Canonical codes of the lengths (0 for unused symbols).
-std::vector<uint32_t> HuffmanCodes(const Bytes &lengths);
-// Lengths of a complete code over the used symbols (others 0).
-Bytes HuffmanCompleteLengths(const std::vector<uint32_t> &used, uint32_t count);
-
-struct DeflateCode {
-  Bytes lengths;
-  std::vector<uint32_t> codes;
-};
-DeflateCode DeflateCodeMake(const Bytes &lengths);
-DeflateCode DeflateFixedLiterals();
-DeflateCode DeflateFixedDistances();
-void DeflatePutSymbol(BitWriter *writer, const DeflateCode &code, uint32_t symbol);
-// A back-reference: its length symbol and extra bits, then its distance.
-void DeflatePutMatch(BitWriter *writer, const DeflateCode &literals, const DeflateCode &distances, uint32_t length,
-                     uint32_t distance);
-
-// One code-length symbol of a dynamic header with its extra bits.
-struct CodeLengthSymbol {
-  uint32_t symbol, extra;
-};
-// Code-length symbols that spell out the lengths with plain symbols and runs
-// of 16, 17 and 18.
-std::vector<CodeLengthSymbol> CodeLengthsEncode(const Bytes &lengths);
-// A dynamic block header (BFINAL, BTYPE 2, HLIT, HDIST, HCLEN, the code-length
-// code, the symbols), with a complete code-length code.
-void DeflatePutDynamicHeader(BitWriter *writer, bool final, uint32_t literalCount, uint32_t distanceCount,
-                             const std::vector<CodeLengthSymbol> &symbols);
 
 // A heap that counts and checks every allocation the decoder makes through
 // it; failAt makes the n-th allocation (from 1) return null.
