@@ -45,7 +45,7 @@ class ContactSheetTest : public ::testing::Test {
     TextFontTableSet(ResPack(fonts->offset));
   }
   void TearDown() override {
-    UISettings.UIScale = 100;
+    UISettings.UIScale = UI_SETTINGS_DEFAULTS.UIScale;
     SkinPixelBuffersFree();
     TextFontTableSet(nullptr);
     ResPackUnload();

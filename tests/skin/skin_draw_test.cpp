@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "tests/support/ui_scale_guard.h"
 #include "ui/skin.h"
 #include "ui/ui_settings.h"
 
@@ -13,11 +14,6 @@ namespace {
 
 constexpr uint32_t Red = 0xff0000ff;
 constexpr uint32_t Black = 0xff000000;
-
-struct ScaleGuard {
-  explicit ScaleGuard(int percent) { UISettings.UIScale = percent; }
-  ~ScaleGuard() { UISettings.UIScale = 100; }
-};
 
 // A surface of w × h black pixels.
 struct TestSurface {
@@ -57,7 +53,7 @@ SkinImage ImageAllocated(const std::vector<uint32_t> &pixels, int w, int h) {
 }  // namespace
 
 TEST(SkinDraw, ImageIsPlacedInDesignUnitsOrPixelsWithItsOffsets) {
-  ScaleGuard scale(200);
+  UIScaleGuard scale(200);
   std::vector<uint32_t> red(4, Red);
   SkinImage image = ImageOver(&red, 2, 2);
   TestSurface target(10, 10);
@@ -139,7 +135,7 @@ TEST(SkinDraw, FrameShowsOneStripFrameAndIsCutAtTheEnd) {
   EXPECT_EQ(frame.pixelHeight, 1);  // rows 5.. of 6 remain
   EXPECT_EQ(frame.pixels[0], 11u);  // row 5, column 1
   {
-    ScaleGuard scale(150);
+    UIScaleGuard scale(150);
     std::vector<uint32_t> tall(3 * 9);
     for (size_t i = 0; i < tall.size(); i++) tall[i] = static_cast<uint32_t>(i);
     SkinImage big = ImageOver(&tall, 3, 9);

@@ -23,8 +23,8 @@ class SkinPackTest : public TempHome {
     ASSERT_TRUE(ResPackLoad());
   }
   void TearDown() override {
-    UISettings.UIScale = 100;
-    UISettings.UISkin = UI_SKIN_BUILT_IN;
+    UISettings.UIScale = UI_SETTINGS_DEFAULTS.UIScale;
+    UISettings.UISkin = UI_SETTINGS_DEFAULTS.UISkin;
     SkinPixelBuffersFree();
     ResPackUnload();
     TempHome::TearDown();
