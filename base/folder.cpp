@@ -9,6 +9,8 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "base/array.h"
+
 DirectoryIterator DirectoryIteratorOpen(const wchar_t *pattern) {
   DirectoryIterator iterator = {};
   uint64_t length = WideStringLength(pattern);
@@ -49,13 +51,7 @@ void DirectoryIteratorClose(DirectoryIterator *iterator) {
 }
 
 bool WideStringListAppend(WideStringList *list, wchar_t *text) {
-  if (list->count == list->capacity) {
-    uint64_t capacity = list->capacity * 2 > list->count + 1 ? list->capacity * 2 : list->count + 1;
-    wchar_t **items = static_cast<wchar_t **>(realloc(list->items, capacity * sizeof(wchar_t *)));
-    if (!items) return false;
-    list->items = items;
-    list->capacity = capacity;
-  }
+  if (!ArrayReserve(&list->items, &list->capacity, list->count + 1)) return false;
   list->items[list->count++] = text;
   return true;
 }

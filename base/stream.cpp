@@ -5,19 +5,16 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/array.h"
+
 bool MemoryStreamWrite(void *user, uint8_t *bytes, uint64_t count) {
   MemoryStream *stream = static_cast<MemoryStream *>(user);
   uint64_t needed = stream->position + count;
-  if (needed > stream->capacity) {
-    // Twice the old capacity when that still leaves the 64-byte slack, else
-    // exactly the needed size plus the slack: 10 bytes into an empty stream
-    // give 74, then 100 more give 174.
-    uint64_t capacity = stream->capacity * 2 >= needed + 64 ? stream->capacity * 2 : needed + 64;
-    uint8_t *data = static_cast<uint8_t *>(realloc(stream->data, capacity));
-    if (!data) return false;
-    stream->data = data;
-    stream->capacity = capacity;
-  }
+  // Twice the old capacity when that still leaves the 64-byte slack, else
+  // exactly the needed size plus the slack: 10 bytes into an empty stream
+  // give 74, then 100 more give 174.
+  if (needed < stream->position || needed > UINT64_MAX - 64) return false;
+  if (!ArrayReserve(&stream->data, &stream->capacity, needed, needed + 64)) return false;
   if (count) memcpy(stream->data + stream->position, bytes, count);
   stream->position = needed;
   return true;

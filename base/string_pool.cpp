@@ -5,6 +5,8 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include "base/array.h"
+
 namespace {
 
 struct StringPool {
@@ -17,15 +19,9 @@ StringPool pool;
 
 wchar_t *StringPoolKeep(wchar_t *text) {
   if (!text) return nullptr;
-  if (pool.count == pool.capacity) {
-    uint64_t capacity = pool.capacity ? pool.capacity * 2 : 64;
-    wchar_t **items = static_cast<wchar_t **>(realloc(pool.items, capacity * sizeof(wchar_t *)));
-    if (!items) {
-      free(text);
-      return nullptr;
-    }
-    pool.items = items;
-    pool.capacity = capacity;
+  if (!ArrayReserve(&pool.items, &pool.capacity, pool.count + 1, 64)) {
+    free(text);
+    return nullptr;
   }
   pool.items[pool.count++] = text;
   return text;

@@ -1,5 +1,7 @@
 // PNG decoder timings: 1 MiB inputs of several kinds of garbage and of
 // worst-case streams, and large valid images.
+#include "tests/support/deflate_writer.h"
+#include "ui/inflate.h"
 #include "ui/png.h"
 
 #include <chrono>
@@ -13,7 +15,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-typedef std::vector<uint8_t> Bytes;
 
 constexpr size_t MEBIBYTE = 1u << 20;
 
@@ -35,7 +36,7 @@ void ChunkPut(Bytes *file, const char *type, const Bytes &data) {
   file->insert(file->end(), 4, 0);
 }
 
-Bytes PngMake(uint32_t width, uint32_t height, uint8_t colourType, const Bytes &zlibStream) {
+Bytes PNGMake(uint32_t width, uint32_t height, uint8_t colourType, const Bytes &zlibStream) {
   Bytes file = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
   Bytes ihdr;
   for (uint32_t v : {width, height})
@@ -51,55 +52,16 @@ Bytes PngMake(uint32_t width, uint32_t height, uint8_t colourType, const Bytes &
   return file;
 }
 
-struct BitWriter {
-  Bytes bytes;
-  uint32_t bitCount;
-};
-
-void BitsPut(BitWriter *w, uint32_t value, uint32_t n) {
-  for (uint32_t i = 0; i < n; i++) {
-    if (w->bitCount % 8 == 0) w->bytes.push_back(0);
-    w->bytes.back() |= static_cast<uint8_t>(((value >> i) & 1) << (w->bitCount % 8));
-    w->bitCount++;
-  }
-}
-
-void CodePut(BitWriter *w, uint32_t code, uint32_t length) {
-  for (uint32_t i = length; i-- > 0;) BitsPut(w, (code >> i) & 1, 1);
-}
-
 // Fixed Huffman codes of RFC 1951.
-void FixedLiteralPut(BitWriter *w, uint32_t symbol) {
-  if (symbol < 144) CodePut(w, 0x30 + symbol, 8);
-  else if (symbol < 256) CodePut(w, 0x190 + symbol - 144, 9);
-  else if (symbol < 280) CodePut(w, symbol - 256, 7);
-  else CodePut(w, 0xC0 + symbol - 280, 8);
-}
-
-const uint16_t lengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-const uint8_t lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-const uint16_t distanceBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-                                   193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-const uint8_t distanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-
-void FixedMatchPut(BitWriter *w, uint32_t length, uint32_t distance) {
-  uint32_t l = 28;
-  while (lengthBase[l] > length) l--;
-  FixedLiteralPut(w, 257 + l);
-  BitsPut(w, length - lengthBase[l], lengthExtra[l]);
-  uint32_t d = 29;
-  while (distanceBase[d] > distance) d--;
-  CodePut(w, d, 5);
-  BitsPut(w, distance - distanceBase[d], distanceExtra[d]);
-}
+const DeflateCode fixedLiterals = DeflateFixedLiterals();
+const DeflateCode fixedDistances = DeflateFixedDistances();
 
 // One fixed block with greedy matches at one pixel or one row back: a plain
 // encoder, enough to give a realistic mix of literals and copies.
 Bytes DeflateFixed(const Bytes &data, uint32_t pixelBytes, uint32_t stride) {
   BitWriter w = {{0x78, 0x01}, 16};
-  BitsPut(&w, 1, 1);
-  BitsPut(&w, 1, 2);
+  BitWriterPut(&w, 1, 1);
+  BitWriterPut(&w, 1, 2);
   size_t i = 0;
   while (i < data.size()) {
     uint32_t best = 0, bestDistance = 0;
@@ -110,13 +72,13 @@ Bytes DeflateFixed(const Bytes &data, uint32_t pixelBytes, uint32_t stride) {
       if (n > best) best = n, bestDistance = distance;
     }
     if (best >= 3) {
-      FixedMatchPut(&w, best, bestDistance);
+      DeflatePutMatch(&w, fixedLiterals, fixedDistances, best, bestDistance);
       i += best;
     } else {
-      FixedLiteralPut(&w, data[i++]);
+      DeflatePutSymbol(&w, fixedLiterals, data[i++]);
     }
   }
-  FixedLiteralPut(&w, 256);
+  DeflatePutSymbol(&w, fixedLiterals, 256);
   w.bytes.insert(w.bytes.end(), 4, 0);  // Adler-32, never read
   return w.bytes;
 }
@@ -164,9 +126,7 @@ void Measure(const char *name, const Bytes &file, int runs) {
   bool ok = false;
   uint32_t width = 0, height = 0;
   for (int r = 0; r < runs; r++) {
-    PNGReader reader = {};
-    reader.data = file.data();
-    reader.size = file.size();
+    PNGReader reader = PNGReaderMake(file.data(), file.size());
     uint32_t *pixels = nullptr;
     Clock::time_point start = Clock::now();
     ok = PNGDecode(&reader, &pixels, &width, &height, BenchAllocate, free);
@@ -194,79 +154,78 @@ int main() {
   // A valid header and zlib header, then random DEFLATE data.
   Bytes stream = {0x78, 0x01};
   stream.insert(stream.end(), random.begin(), random.end() - 2);
-  Measure("1 MiB random DEFLATE data, 30000x30000 RGBA header", PngMake(30000, 30000, 6, stream), 20);
-  Measure("1 MiB random DEFLATE data, 2048x2048 RGBA header", PngMake(2048, 2048, 6, stream), 20);
+  Measure("1 MiB random DEFLATE data, 30000x30000 RGBA header", PNGMake(30000, 30000, 6, stream), 20);
+  Measure("1 MiB random DEFLATE data, 2048x2048 RGBA header", PNGMake(2048, 2048, 6, stream), 20);
 
   // Empty fixed blocks, 10 bits each: the tables must not be re-zeroed in
   // full for every block.
   BitWriter empty = {{0x78, 0x01}, 16};
   while (empty.bytes.size() < MEBIBYTE) {
-    BitsPut(&empty, 0, 1);
-    BitsPut(&empty, 1, 2);
-    FixedLiteralPut(&empty, 256);
+    BitWriterPut(&empty, 0, 1);
+    BitWriterPut(&empty, 1, 2);
+    DeflatePutSymbol(&empty, fixedLiterals, 256);
   }
-  Measure("1 MiB of empty fixed blocks", PngMake(64, 64, 0, empty.bytes), 5);
+  Measure("1 MiB of empty fixed blocks", PNGMake(64, 64, 0, empty.bytes), 5);
 
   // Empty dynamic blocks, each with a two-code literal table: the tables are
   // rebuilt for every block.
   BitWriter dynamic = {{0x78, 0x01}, 16};
   while (dynamic.bytes.size() < MEBIBYTE) {
-    BitsPut(&dynamic, 0, 1);
-    BitsPut(&dynamic, 2, 2);
-    BitsPut(&dynamic, 0, 5);   // HLIT 257
-    BitsPut(&dynamic, 0, 5);   // HDIST 1
-    BitsPut(&dynamic, 15, 4);  // HCLEN 19
+    BitWriterPut(&dynamic, 0, 1);
+    BitWriterPut(&dynamic, 2, 2);
+    BitWriterPut(&dynamic, 0, 5);   // HLIT 257
+    BitWriterPut(&dynamic, 0, 5);   // HDIST 1
+    BitWriterPut(&dynamic, 15, 4);  // HCLEN 19
     // Code-length code: symbols 0, 1 and 18 of length 2, in the stored order
     // 16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14 1 15.
-    const uint8_t order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-    for (uint8_t s : order) BitsPut(&dynamic, s == 0 || s == 1 || s == 18 ? 2 : 0, 3);
+    for (uint8_t s : InflateCodeLengthOrder) BitWriterPut(&dynamic, s == 0 || s == 1 || s == 18 ? 2 : 0, 3);
     // Canonical codes: 0 -> 00, 1 -> 01, 18 -> 10.
-    CodePut(&dynamic, 2, 2), BitsPut(&dynamic, 127, 7);    // 138 zeros
-    CodePut(&dynamic, 2, 2), BitsPut(&dynamic, 107, 7);    // 118 zeros: literals 0-255 done
-    CodePut(&dynamic, 1, 2);                               // 256: length 1
-    CodePut(&dynamic, 1, 2);                               // distance 0: length 1
-    CodePut(&dynamic, 0, 1);                               // end of block
+    BitWriterPutCode(&dynamic, 2, 2), BitWriterPut(&dynamic, 127, 7);  // 138 zeros
+    BitWriterPutCode(&dynamic, 2, 2), BitWriterPut(&dynamic, 107, 7);  // 118 zeros: literals 0-255 done
+    BitWriterPutCode(&dynamic, 1, 2);                                   // 256: length 1
+    BitWriterPutCode(&dynamic, 1, 2);                                   // distance 0: length 1
+    BitWriterPutCode(&dynamic, 0, 1);                                   // end of block
   }
-  Measure("1 MiB of empty dynamic blocks", PngMake(64, 64, 0, dynamic.bytes), 5);
+  Measure("1 MiB of empty dynamic blocks", PNGMake(64, 64, 0, dynamic.bytes), 5);
 
   // The largest output 1 MiB can ask for: zeros, then copies of 258 at
   // distance 1 (13 bits each), into a grey image of the exact size.
   BitWriter bomb = {{0x78, 0x01}, 16};
-  BitsPut(&bomb, 1, 1);
-  BitsPut(&bomb, 1, 2);
-  FixedLiteralPut(&bomb, 0);
+  BitWriterPut(&bomb, 1, 1);
+  BitWriterPut(&bomb, 1, 2);
+  DeflatePutSymbol(&bomb, fixedLiterals, 0);
   uint64_t produced = 1;
   uint32_t width = 30000, height = 0;
   while (bomb.bytes.size() < MEBIBYTE) {
-    FixedMatchPut(&bomb, 258, 1);
+    DeflatePutMatch(&bomb, fixedLiterals, fixedDistances, 258, 1);
     produced += 258;
   }
   height = static_cast<uint32_t>(produced / (width + 1));
   uint64_t area = static_cast<uint64_t>(width + 1) * height;
   // Trim the last copies so the stream fills the image area exactly.
   BitWriter exact = {{0x78, 0x01}, 16};
-  BitsPut(&exact, 1, 1);
-  BitsPut(&exact, 1, 2);
-  FixedLiteralPut(&exact, 0);
+  BitWriterPut(&exact, 1, 1);
+  BitWriterPut(&exact, 1, 2);
+  DeflatePutSymbol(&exact, fixedLiterals, 0);
   for (uint64_t left = area - 1; left > 0;) {
     uint32_t n = left > 258 ? 258 : static_cast<uint32_t>(left);
     if (n < 3) {
-      for (; n > 0; n--, left--) FixedLiteralPut(&exact, 0);
+      for (; n > 0; n--, left--) DeflatePutSymbol(&exact, fixedLiterals, 0);
       continue;
     }
     if (left - n > 0 && left - n < 3) n -= 3;  // leave at least 3 for the last copy
-    FixedMatchPut(&exact, n, 1);
+    DeflatePutMatch(&exact, fixedLiterals, fixedDistances, n, 1);
     left -= n;
   }
-  FixedLiteralPut(&exact, 256);
+  DeflatePutSymbol(&exact, fixedLiterals, 256);
   exact.bytes.insert(exact.bytes.end(), 4, 0);
-  Measure("1 MiB stream of longest copies (30000 wide grey)", PngMake(width, height, 0, exact.bytes), 3);
+  Measure("1 MiB stream of longest copies (30000 wide grey)", PNGMake(width, height, 0, exact.bytes), 3);
 
   Bytes photo = ImageFiltered(4096, 4096, 4);
   Bytes photoFixed = DeflateFixed(photo, 4, 4096 * 4 + 1);
-  Measure("4096x4096 RGBA, fixed Huffman with copies", PngMake(4096, 4096, 6, photoFixed), 5);
-  Measure("4096x4096 RGBA, stored blocks", PngMake(4096, 4096, 6, DeflateStored(photo)), 5);
+  Measure("4096x4096 RGBA, fixed Huffman with copies", PNGMake(4096, 4096, 6, photoFixed), 5);
+  Measure("4096x4096 RGBA, stored blocks", PNGMake(4096, 4096, 6, DeflateStored(photo)), 5);
   Bytes palette = ImageFiltered(4096, 2048, 1);
-  Measure("4096x2048 palette, fixed Huffman with copies", PngMake(4096, 2048, 3, DeflateFixed(palette, 1, 4097)), 5);
+  Measure("4096x2048 palette, fixed Huffman with copies", PNGMake(4096, 2048, 3, DeflateFixed(palette, 1, 4097)), 5);
   return 0;
 }

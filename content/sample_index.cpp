@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/array.h"
 #include "base/file.h"
 #include "base/ini.h"
 #include "base/natural.h"
@@ -27,13 +28,7 @@ struct IndexLock {
 // Appends without locking; false (entry unchanged) when memory runs out.
 bool IndexAppend(const SampleIndexEntry *entry) {
   SampleIndexRecord *index = &SampleIndex;
-  if (index->count == index->capacity) {
-    uint64_t capacity = index->capacity * 2 > index->count + 1 ? index->capacity * 2 : index->count + 1;
-    SampleIndexEntry *items = static_cast<SampleIndexEntry *>(realloc(index->items, capacity * sizeof(SampleIndexEntry)));
-    if (!items) return false;
-    index->items = items;
-    index->capacity = capacity;
-  }
+  if (!ArrayReserve(&index->items, &index->capacity, index->count + 1)) return false;
   index->items[index->count++] = *entry;
   return true;
 }
@@ -204,13 +199,7 @@ SampleNameList SampleDatabaseListNames(int32_t kind, int32_t subcategory) {
   IndexLock lock;
   for (uint64_t i = 0; i < SampleIndex.count; i++) {
     if (!EntryMatches(SampleIndex.items[i], kind, subcategory)) continue;
-    if (list.count == list.capacity) {
-      uint64_t capacity = list.capacity ? list.capacity * 2 : 16;
-      const char **items = static_cast<const char **>(realloc(list.items, capacity * sizeof(char *)));
-      if (!items) break;
-      list.items = items;
-      list.capacity = capacity;
-    }
+    if (!ArrayReserve(&list.items, &list.capacity, list.count + 1, 16)) break;
     list.items[list.count++] = SampleIndex.items[i].name;
   }
   if (list.count > 1) qsort(list.items, list.count, sizeof(char *), StringCompareNaturalForSort);

@@ -25,23 +25,19 @@ constexpr int32_t HintBoxWidth = 180;
 constexpr int32_t HintTextWidth = 160;
 constexpr int32_t DisabledOpacity = 79;
 
-bool ElementBound(const UIElement *element) { return static_cast<uint32_t>(element->param) < PARAMETER_COUNT; }
-
 float ElementLiveValue(const MyPlugin *instance, const UIElement *element) {
-  return ElementBound(element) ? instance->parameters[element->param] : 0.0f;
+  return ParameterIndexIsValid(element->param) ? instance->parameters[element->param] : 0.0f;
 }
-
-int UIScaleNow() { return UISettings.UIScale > 0 ? UISettings.UIScale : 100; }
 
 // Lines of the hint wrapped to the text width, and the line height in design units.
 void HintLayout(const wchar_t *text, int32_t *lines, int32_t *lineHeight) {
   int pixels = 0;
   const uint8_t *glyphs = FontSelect(0, &pixels, nullptr);
   *lines = 1;
-  *lineHeight = DesignFromPixels(pixels, UIScaleNow());
+  *lineHeight = DesignFromPixels(pixels, UISettingsScale());
   if (!glyphs) return;
   int start = 0, end, next;
-  while (TextWrapLine(glyphs, text, start, DesignToPixels(HintTextWidth, UIScaleNow()), &end, &next)) {
+  while (TextWrapLine(glyphs, text, start, DesignToPixels(HintTextWidth, UISettingsScale()), &end, &next)) {
     (*lines)++;
     start = next;
   }
@@ -72,7 +68,7 @@ void TogglePaintHint(MyPlugin *owner, EditorState *editor, const UIElement *elem
 }
 
 bool ToggleIsOn(const MyPlugin *instance, const UIElement *element) {
-  if (!ElementBound(element)) return false;
+  if (!ParameterIndexIsValid(element->param)) return false;
   float live = instance->parameters[element->param];
   return (element->flags & ELEMENT_RADIO) ? live == element->which : live >= 0.5f;
 }
@@ -114,7 +110,7 @@ void PolyphonyPaint(MyPlugin *instance, EditorState *editor, MyPlugin *owner, co
 
 void DestinationPaint(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element) {
   element->flags |= ELEMENT_NO_PARAMETER_MENU;
-  if (!ElementBound(element) || element->param == editor->assignSlot) return;
+  if (!ParameterIndexIsValid(element->param) || element->param == editor->assignSlot) return;
   const float *live = instance->parameters;
   int32_t d = ParameterTruncate(live[element->param] - 1.0f);
   const UIElement *hovered = EditorHoveredElement(editor);
@@ -124,7 +120,7 @@ void DestinationPaint(MyPlugin *instance, EditorState *editor, MyPlugin *owner, 
     DrawFillRectScaled(&editor->surface, element->x, element->y, element->w, element->h,
                        Palette[PAL_TARGET_HINT_FILL]);
   }
-  if (static_cast<uint32_t>(d) >= PARAMETER_COUNT) {
+  if (!ParameterIndexIsValid(d)) {
     EditorDrawText(owner, L"(assign)", element->x, element->y, element->w, element->h,
                    Palette[PAL_TXT_MAIN_LABEL_DIM], TEXT_ALIGN_CENTRE, 0);
     return;
@@ -135,7 +131,7 @@ void DestinationPaint(MyPlugin *instance, EditorState *editor, MyPlugin *owner, 
   for (; shortName[n] && n < 31; n++) name[n] = static_cast<unsigned char>(shortName[n]);
   name[n] = 0;
   int32_t enable = ParameterTable[d].enableParameter;
-  bool off = enable != 0 && static_cast<uint32_t>(enable) < PARAMETER_COUNT && live[enable] < 0.5f;
+  bool off = enable != 0 && ParameterIndexIsValid(enable) && live[enable] < 0.5f;
   EditorDrawText(owner, name, element->x, element->y, element->w, element->h,
                  Palette[off ? PAL_TXT_MAIN_LABEL_DISABLED : PAL_TXT_MAIN_LABEL], TEXT_ALIGN_CENTRE, 0);
   if (off)
@@ -147,7 +143,7 @@ void DestinationPaint(MyPlugin *instance, EditorState *editor, MyPlugin *owner, 
 // goes below the picker.
 void DestinationToggleAssign(EditorState *editor, UIElement *element) {
   if (editor->assignSlot == -1) {
-    if (!ElementBound(element)) return;
+    if (!ParameterIndexIsValid(element->param)) return;
     editor->assignSlot = element->param;
   } else {
     editor->assignSlot = -1;
@@ -179,7 +175,7 @@ int ToggleHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIEl
       if (editor->captureElement == element && editor->pressState) TogglePaintHint(owner, editor, element);
       return 0;
     case MSG_ACTIVATE:
-      if (!ElementBound(element)) return 0;
+      if (!ParameterIndexIsValid(element->param)) return 0;
       if (element->flags & ELEMENT_RADIO)
         EditorSetParameter(nullptr, instance, element->param, element->which);
       else
@@ -217,7 +213,7 @@ int PickModulationDestinationHandler(MyPlugin *instance, EditorState *editor, My
                                      int message, void *) {
   switch (message) {
     case MSG_RESET:
-      if (ElementBound(element))
+      if (ParameterIndexIsValid(element->param))
         EditorSetParameter(nullptr, instance, element->param, ParameterTable[element->param].defaultValue);
       return 0;
     case MSG_LEFT_DOWN:

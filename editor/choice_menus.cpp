@@ -27,7 +27,7 @@ bool MenuListAppendItem(MenuItemList *list, const wchar_t *text, uint64_t tag, b
 }  // namespace
 
 const ParameterKindBehaviour *ParameterKindOf(int32_t index) {
-  if (static_cast<uint32_t>(index) >= PARAMETER_COUNT) return nullptr;
+  if (!ParameterIndexIsValid(index)) return nullptr;
   int32_t kind = ParameterTable[index].kind;
   if (static_cast<uint32_t>(kind) >= PARAM_KIND_COUNT) return nullptr;
   return &ParameterKindBehaviourTable[kind];
@@ -69,7 +69,7 @@ void EditorMenuShow(MyPlugin *instance, UIElement *anchor, void (*body)(MenuCont
 
 void EnumValueMenu(MyPlugin *instance, UIElement *anchor, const wchar_t *const *names, int32_t count, bool sort) {
   if (!anchor || !names) return;
-  bool bound = static_cast<uint32_t>(anchor->param) < PARAMETER_COUNT;
+  bool bound = ParameterIndexIsValid(anchor->param);
   float current = bound ? instance->parameters[anchor->param] - 1.0f : -1.0f;
   MenuItemList list = {};
   for (int32_t i = 0; i < count; i++) {

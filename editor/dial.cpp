@@ -36,10 +36,12 @@ void DialPaintIndicator(EditorState *editor, const UIElement *element, const Dia
     DrawImage(&editor->surface, image, x, y, true);
 }
 
-int DialVariantHandle(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
-                      void *data) {
+// The body of every dial handler; each handler passes its own variant, so no
+// handler is ever told apart by its address.
+int DialVariantHandle(int32_t variant, MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element,
+                      int message, void *data) {
   if (message == MSG_PAINT) {
-    DialPaint(instance, element, editor, owner);
+    DialPaint(instance, element, editor, variant);
     return 0;
   }
   return ParameterDragHandler(instance, editor, owner, element, message, data);
@@ -64,16 +66,6 @@ const DialVariant DialVariants[DIAL_VARIANT_COUNT] = {
                           SKIN_DIAL_DISABLED_NORMAL, 10, 10, 0.5f, 0, 1},
 };
 
-int32_t DialVariantOfElement(const UIElement *element) {
-  UIElementHandler h = element->handler;
-  if (h == DialSmallHandler) return DIAL_VARIANT_SMALL;
-  if (h == DialTinyHandler) return DIAL_VARIANT_TINY;
-  if (h == DialBipolarHandler) return DIAL_VARIANT_BIPOLAR;
-  if (h == DialSmallBipolarHandler) return DIAL_VARIANT_SMALL_BIPOLAR;
-  if (h == DialTinyBipolarHandler) return DIAL_VARIANT_TINY_BIPOLAR;
-  return DIAL_VARIANT_NORMAL;
-}
-
 float DialShownValue(MyPlugin *instance, const UIElement *element) {
   float v = ParameterLiveValue(instance, element->param);
   if (element->flags & ELEMENT_INVERT_DIAL) v = 1 - v;
@@ -83,9 +75,10 @@ float DialShownValue(MyPlugin *instance, const UIElement *element) {
   return v;
 }
 
-void DialPaint(MyPlugin *instance, UIElement *element, EditorState *editor, MyPlugin *) {
-  const DialVariant &variant = DialVariants[DialVariantOfElement(element)];
-  bool bound = static_cast<uint32_t>(element->param) < PARAMETER_COUNT;
+void DialPaint(MyPlugin *instance, UIElement *element, EditorState *editor, int32_t variantIndex) {
+  if (static_cast<uint32_t>(variantIndex) >= DIAL_VARIANT_COUNT) variantIndex = DIAL_VARIANT_NORMAL;
+  const DialVariant &variant = DialVariants[variantIndex];
+  bool bound = ParameterIndexIsValid(element->param);
   bool differs = false;
   if (element->disabled || !bound) {
     DrawImage(&editor->surface, &SkinImages[variant.disabledImage], element->x + variant.disabledDx,
@@ -107,30 +100,30 @@ void DialPaint(MyPlugin *instance, UIElement *element, EditorState *editor, MyPl
 
 int DialHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
                 void *data) {
-  return DialVariantHandle(instance, editor, owner, element, message, data);
+  return DialVariantHandle(DIAL_VARIANT_NORMAL, instance, editor, owner, element, message, data);
 }
 
 int DialSmallHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
                      void *data) {
-  return DialVariantHandle(instance, editor, owner, element, message, data);
+  return DialVariantHandle(DIAL_VARIANT_SMALL, instance, editor, owner, element, message, data);
 }
 
 int DialTinyHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
                     void *data) {
-  return DialVariantHandle(instance, editor, owner, element, message, data);
+  return DialVariantHandle(DIAL_VARIANT_TINY, instance, editor, owner, element, message, data);
 }
 
 int DialBipolarHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
                        void *data) {
-  return DialVariantHandle(instance, editor, owner, element, message, data);
+  return DialVariantHandle(DIAL_VARIANT_BIPOLAR, instance, editor, owner, element, message, data);
 }
 
 int DialSmallBipolarHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element,
                             int message, void *data) {
-  return DialVariantHandle(instance, editor, owner, element, message, data);
+  return DialVariantHandle(DIAL_VARIANT_SMALL_BIPOLAR, instance, editor, owner, element, message, data);
 }
 
 int DialTinyBipolarHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
                            void *data) {
-  return DialVariantHandle(instance, editor, owner, element, message, data);
+  return DialVariantHandle(DIAL_VARIANT_TINY_BIPOLAR, instance, editor, owner, element, message, data);
 }

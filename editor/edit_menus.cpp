@@ -128,7 +128,7 @@ bool GridMenu(MenuContext *context) {
 
 bool PitchSnapMenu(MenuContext *context) {
   int32_t index = context->anchor ? context->anchor->param : -1;
-  bool bound = static_cast<uint32_t>(index) < PARAMETER_COUNT;
+  bool bound = ParameterIndexIsValid(index);
   float live = bound ? context->instance->parameters[index] : 0.0f;
   bool acted = false;
   for (const PitchSnapItem &item : PitchSnapItems) {
@@ -151,7 +151,7 @@ void EnumChoiceCommit(MenuContext *context) {
 
 void ValuePromptCommit(MenuContext *context, const char *text) {
   int32_t index = static_cast<int32_t>(reinterpret_cast<uintptr_t>(context->user));
-  if (static_cast<uint32_t>(index) >= PARAMETER_COUNT) return;
+  if (!ParameterIndexIsValid(index)) return;
   int32_t kind = ParameterTable[index].kind;
   if (kind == PARAM_KIND_MOD_AMOUNT) kind = ParameterEntryKind(kind);
   if (static_cast<uint32_t>(kind) >= PARAM_KIND_COUNT) return;

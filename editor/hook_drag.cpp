@@ -43,7 +43,7 @@ float DragSnapModulationAmount(float value) {
 
 int HookDragValue(MyPlugin *, EditorState *editor, int32_t index, DragValueRequest *request) {
   if (!editor || !request) return -1;
-  bool known = static_cast<uint32_t>(index) < PARAMETER_COUNT;
+  bool known = ParameterIndexIsValid(index);
   ParameterKind kind = known ? ParameterTable[index].kind : PARAM_KIND_PERCENT;
   float sensitivity = kind == PARAM_KIND_SEMITONES ? DRAG_SENSITIVITY_SEMITONES : DRAG_SENSITIVITY_DEFAULT;
   float value = DragValueFromPointer(request->y, editor, sensitivity);
@@ -55,8 +55,6 @@ int HookDragValue(MyPlugin *, EditorState *editor, int32_t index, DragValueReque
 
 int HookDisplayKind(MyPlugin *instance, int32_t index, int32_t *kind) {
   if (!kind) return 0;
-  if (index >= PARAM_LFO_1_RATE && index <= PARAM_LFO_3_RATE &&
-      ParameterLiveValue(instance, index + (PARAM_LFO_1_RATE_TEMPO_SYNC - PARAM_LFO_1_RATE)) > 0.5f)
-    *kind = PARAM_KIND_NOTE_DIVISION;
+  if (ParameterIsSyncedRate(instance, index)) *kind = PARAM_KIND_NOTE_DIVISION;
   return 0;
 }

@@ -63,7 +63,7 @@ int HookPaintPreviews(MyPlugin *instance, EditorState *editor) {
 }
 
 bool HookValuePopupBox(const UIElement *element, int32_t parameter, int32_t *x, int32_t *y, int32_t *w, int32_t *h) {
-  if (!element || static_cast<uint32_t>(parameter) >= PARAMETER_COUNT) return false;
+  if (!element || !ParameterIndexIsValid(parameter)) return false;
   const ParameterInfo &row = ParameterTable[parameter];
   bool tooltip = HookTooltipPresent(row.tooltip);
   int32_t width = tooltip ? HOOK_POPUP_TOOLTIP_WIDTH : HOOK_POPUP_WIDTH;

@@ -57,17 +57,17 @@ struct DialVariant {
 
 extern const DialVariant DialVariants[DIAL_VARIANT_COUNT];
 
-// The variant an element's handler stands for (normal for any other handler).
-int32_t DialVariantOfElement(const UIElement *element);
 // The position 0..1 a dial shows: the live value (inverted for
 // ELEMENT_INVERT_DIAL), stepped for stepped rows and synced LFO rates.
 float DialShownValue(MyPlugin *instance, const UIElement *element);
 
-// Paints one dial: disabled image, or modulation and value layers, then the
-// used indicator.
-void DialPaint(MyPlugin *instance, UIElement *element, EditorState *editor, MyPlugin *owner);
+// Paints one dial of a variant (DIAL_VARIANT_..., normal for any other
+// number): disabled image, or modulation and value layers, then the used
+// indicator.
+void DialPaint(MyPlugin *instance, UIElement *element, EditorState *editor, int32_t variant);
 
-// MSG_PAINT goes to DialPaint, every other message to ParameterDragHandler.
+// MSG_PAINT goes to DialPaint with the handler's own variant, every other
+// message to ParameterDragHandler.
 int DialHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
                 void *data);
 int DialSmallHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,

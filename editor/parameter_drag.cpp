@@ -18,8 +18,6 @@ namespace {
 constexpr int32_t DIAL_SMOOTHING_DRAGGED = 2;  // the DialSmoothing setting that smooths a dragged parameter
 constexpr float XY_PAD_SENSITIVITY = 0.5f;
 
-bool IndexValid(int32_t index) { return static_cast<uint32_t>(index) < PARAMETER_COUNT; }
-
 void Gesture(MyPlugin *instance, int32_t index, int32_t end) {
   if (EditorParameterGesture) EditorParameterGesture(instance, index, end);
 }
@@ -42,14 +40,14 @@ void DragSmoothingStart(MyPlugin *instance, int32_t index) {
 // The horizontal drag formula: start value + (x − virtual pointer x × 100 /
 // UIScale) × sensitivity / 100, rightward positive.
 float DragValueFromPointerX(int32_t x, const EditorState *editor, float sensitivity) {
-  int32_t scale = UISettings.UIScale > 0 ? UISettings.UIScale : 100;
+  int32_t scale = UISettingsScale();
   int32_t pointer = editor->virtualPointer[0] * 100 / scale;
   return editor->dragStartValues[0] + static_cast<float>(x - pointer) * sensitivity / 100;
 }
 
 void XyPadPaint(MyPlugin *instance, EditorState *editor, UIElement *element) {
   element->flags |= ELEMENT_NO_PARAMETER_MENU;
-  if (!IndexValid(element->param) || !IndexValid(element->param + 1)) return;
+  if (!ParameterIndexIsValid(element->param) || !ParameterIndexIsValid(int64_t{element->param} + 1)) return;
   float vx = ParameterLiveValue(instance, element->param);
   float vy = ParameterLiveValue(instance, element->param + 1);
   uint32_t colour = Palette[PAL_XY_PAD_INDICATOR_LINES];
@@ -92,7 +90,7 @@ float ParameterDragLimit(float r, float *startValue) {
 }
 
 float ParameterDisplayModulation(const MyPlugin *instance, int32_t index) {
-  if (!instance || !IndexValid(index)) return 0;
+  if (!instance || !ParameterIndexIsValid(index)) return 0;
   const SynthFeedback *feedback = &instance->feedback;
   float modulation = 0;
   if (feedback->editorVisible.load(std::memory_order_relaxed))
@@ -105,7 +103,7 @@ float ParameterDisplayModulation(const MyPlugin *instance, int32_t index) {
 int ParameterDragHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
                          void *data) {
   int32_t index = element->param;
-  if (!IndexValid(index)) return 0;
+  if (!ParameterIndexIsValid(index)) return 0;
   if (message == MSG_RELEASE) {  // every begun drag ends, even if the element was disabled meanwhile
     Gesture(instance, index, 1);
     DragSmoothingEnd(instance);
@@ -147,7 +145,7 @@ int XyPadHandler(MyPlugin *instance, EditorState *editor, MyPlugin *, UIElement 
     return 0;
   }
   int32_t p = element->param;
-  if (!IndexValid(p) || !IndexValid(p + 1)) return 0;
+  if (!ParameterIndexIsValid(p) || !ParameterIndexIsValid(int64_t{p} + 1)) return 0;
   switch (message) {
     case MSG_LEFT_DOWN:
       if (element->disabled) return 0;

@@ -58,22 +58,26 @@ int32_t ParameterTruncate(double value) {
 }
 
 float ParameterLiveValue(const MyPlugin *instance, int32_t index) {
-  if (static_cast<uint32_t>(index) >= PARAMETER_COUNT) return 0.0f;
+  if (!ParameterIndexIsValid(index)) return 0.0f;
   return instance ? instance->parameters[index] : ParameterTable[index].defaultValue;
 }
 
 ParameterKind ParameterDisplayKind(MyPlugin *instance, int32_t index, int32_t *steps) {
-  if (static_cast<uint32_t>(index) >= PARAMETER_COUNT) {
+  if (!ParameterIndexIsValid(index)) {
     if (steps) *steps = 0;
     return PARAM_KIND_PERCENT;
   }
-  if (index >= PARAM_LFO_1_RATE && index <= PARAM_LFO_3_RATE &&
-      LiveSwitchOn(instance, index + (PARAM_LFO_1_RATE_TEMPO_SYNC - PARAM_LFO_1_RATE))) {
+  if (ParameterIsSyncedRate(instance, index)) {
     if (steps) *steps = ParameterKindBehaviourTable[PARAM_KIND_NOTE_DIVISION].steps;
     return PARAM_KIND_NOTE_DIVISION;
   }
   if (steps) *steps = ParameterTable[index].stepCount;
   return ParameterTable[index].kind;
+}
+
+bool ParameterIsSyncedRate(const MyPlugin *instance, int32_t index) {
+  return index >= PARAM_LFO_1_RATE && index <= PARAM_LFO_3_RATE &&
+         LiveSwitchOn(instance, index + (PARAM_LFO_1_RATE_TEMPO_SYNC - PARAM_LFO_1_RATE));
 }
 
 int32_t ParameterEntryKind(int32_t kind) {
@@ -102,7 +106,7 @@ const wchar_t *ParameterKindValueWideName(int32_t kind, float value) {
 
 bool ParameterFormatValue(MyPlugin *instance, int32_t index, char *buffer, size_t size, bool invert, float value) {
   if (buffer && size > 0) buffer[0] = 0;
-  if (static_cast<uint32_t>(index) >= PARAMETER_COUNT) return false;
+  if (!ParameterIndexIsValid(index)) return false;
   if (value == -1.0f) value = ParameterLiveValue(instance, index);
   if (invert) value = 1.0f - value;
   int32_t steps = 0;

@@ -65,8 +65,12 @@ extern const char *const ParameterEffectSlotNames[6];
 bool ParameterFormatValue(MyPlugin *instance, int32_t index, char *buffer, size_t size, bool invert, float value);
 
 // The kind and step count a parameter is shown with: a tempo-synced LFO rate
-// (102..104 while 105..107 is above 0.5) reads as a note division of 27 steps.
+// (ParameterIsSyncedRate) reads as a note division of 27 steps.
 ParameterKind ParameterDisplayKind(MyPlugin *instance, int32_t index, int32_t *steps);
+
+// True for LFO 1..3 Rate (102..104) while its Rate Tempo Sync (105..107) is
+// above 0.5: the rate is then shown and entered as a note division.
+bool ParameterIsSyncedRate(const MyPlugin *instance, int32_t index);
 
 // The kind whose typed entry a kind uses (its entry alias, or itself); the
 // kind itself for numbers outside the table.

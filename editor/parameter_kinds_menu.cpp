@@ -24,7 +24,7 @@ void NoteDivisionItemText(wchar_t *text, int32_t division) {
 }  // namespace
 
 void NoteDivisionMenu(MenuContext *context, int32_t index) {
-  if (static_cast<uint32_t>(index) >= PARAMETER_COUNT) return;
+  if (!ParameterIndexIsValid(index)) return;
   float current = floorf(ParameterLiveValue(context->instance, index) * static_cast<float>(NOTE_DIVISION_COUNT) *
                          0.9999f);
   // Straight divisions first, then dotted, then triplets, each group closed by a separator.

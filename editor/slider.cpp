@@ -18,7 +18,7 @@ int32_t SliderPosition(float value) {
 }
 
 void SliderPaint(MyPlugin *instance, EditorState *editor, const UIElement *element) {
-  if (element->disabled || static_cast<uint32_t>(element->param) >= PARAMETER_COUNT) {
+  if (element->disabled || !ParameterIndexIsValid(element->param)) {
     DrawImage(&editor->surface, &SkinImages[SKIN_SLIDER_DISABLED], element->x, element->y + 1, true);
     return;
   }

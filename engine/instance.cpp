@@ -1,6 +1,7 @@
 // Instance lifetime: the engine's steps of initialising and destroying an
 // instance, the instance list and the global parameter lock.
 #include "engine/instance.h"
+#include "base/array.h"
 #include "engine/mts_esp.h"
 #include "engine/patch_extras.h"
 #include "engine/render.h"
@@ -17,14 +18,7 @@ namespace {
 bool synthGlobalInitialised = false;
 
 bool InstanceListAppend(MyPlugin *instance) {
-  if (InstanceList.count == InstanceList.capacity) {
-    uint64_t capacity = InstanceList.capacity * 2 > InstanceList.count + 1 ? InstanceList.capacity * 2
-                                                                           : InstanceList.count + 1;
-    MyPlugin **items = static_cast<MyPlugin **>(realloc(InstanceList.items, capacity * sizeof(MyPlugin *)));
-    if (!items) return false;
-    InstanceList.items = items;
-    InstanceList.capacity = capacity;
-  }
+  if (!ArrayReserve(&InstanceList.items, &InstanceList.capacity, InstanceList.count + 1)) return false;
   InstanceList.items[InstanceList.count++] = instance;
   return true;
 }

@@ -65,8 +65,8 @@ void SynthSlotTableBuild(SynthSlotTable *slots, const float *parameters) {
 }
 
 bool SynthSlotIsActive(const SynthSlotTable *slots, int slot) {
-  return slots->source[slot] >= 0 && slots->source[slot] < SYNTH_SOURCE_COUNT && slots->destination[slot] >= 0 &&
-         slots->destination[slot] < PARAMETER_COUNT;
+  return slots->source[slot] >= 0 && slots->source[slot] < SYNTH_SOURCE_COUNT &&
+         ParameterIndexIsValid(slots->destination[slot]);
 }
 
 void SynthEnvelopeLoad(SynthEnvelopeSettings *settings, const float *parameters, int envelope) {

@@ -5,14 +5,12 @@
 
 #include <stdlib.h>
 
+#include "base/array.h"
+
 bool NoteEventPush(MyPlugin *instance, uint64_t word, NoteRecord *note) {
-  if (instance->noteEventCount == instance->noteEventCapacity) {
-    uint64_t capacity = 2 * instance->noteEventCount + 4;
-    NoteEvent *events = static_cast<NoteEvent *>(realloc(instance->noteEvents, capacity * sizeof(NoteEvent)));
-    if (!events) return false;
-    instance->noteEvents = events;
-    instance->noteEventCapacity = capacity;
-  }
+  // A full queue grows to twice its count plus four.
+  uint64_t count = instance->noteEventCount;
+  if (!ArrayReserve(&instance->noteEvents, &instance->noteEventCapacity, count + 1, 2 * count + 4)) return false;
   instance->noteEvents[instance->noteEventCount++] = NoteEvent{word, note};
   return true;
 }

@@ -11,7 +11,7 @@ void (*EditorParameterGesture)(MyPlugin *instance, int32_t index, int32_t end) =
 void (*EditorHostParameterChanged)(MyPlugin *instance, int32_t index, float value) = nullptr;
 
 void EditorSetParameter(void *, MyPlugin *instance, int32_t index, float value) {
-  if (static_cast<uint32_t>(index) >= PARAMETER_COUNT) return;
+  if (!ParameterIndexIsValid(index)) return;
   if (ParameterIsContinuousKind(ParameterTable[index].kind)) value = !(value >= 0) ? 0 : value > 1 ? 1 : value;
   pthread_mutex_lock(&ParameterMutex);
   instance->currentPatch.program.data[index] = value;

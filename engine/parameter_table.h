@@ -9,6 +9,12 @@
 
 constexpr int32_t PARAMETER_COUNT = 276;
 
+// True for a row of the table (0..PARAMETER_COUNT - 1). One unsigned compare:
+// negative numbers wrap to large ones, so they fail as well.
+inline bool ParameterIndexIsValid(int64_t index) {
+  return static_cast<uint64_t>(index) < static_cast<uint64_t>(PARAMETER_COUNT);
+}
+
 // The kind of a parameter's value. Continuous kinds hold 0..1; discrete kinds
 // hold whole numbers in their kind's integer range.
 enum ParameterKind : int32_t {
@@ -82,7 +88,7 @@ struct ParameterInfo {
   int32_t unit;             // UnitKind, UNIT_NONE for none
 };
 
-// Rows 0..PARAMETER_COUNT - 1; callers check the index themselves.
+// Rows 0..PARAMETER_COUNT - 1; callers check the index with ParameterIndexIsValid.
 extern const ParameterInfo ParameterTable[PARAMETER_COUNT];
 
 // One row of ParameterKindTable, indexed by ParameterKind.
@@ -160,7 +166,7 @@ inline bool ParameterIsHostWritableKind(int32_t kind) {
 
 // False for an index outside the table.
 inline bool ParameterIsDiscrete(int32_t index) {
-  return static_cast<uint32_t>(index) < PARAMETER_COUNT && !ParameterIsContinuousKind(ParameterTable[index].kind);
+  return ParameterIndexIsValid(index) && !ParameterIsContinuousKind(ParameterTable[index].kind);
 }
 
 // The rule every value from outside (patch, preset, saved state, host) goes
@@ -169,7 +175,7 @@ inline bool ParameterIsDiscrete(int32_t index) {
 // later integer conversion can overflow.
 inline float ParameterNormaliseValue(int32_t index, float value) {
   if (!(value >= -3.4e38f && value <= 3.4e38f)) return 0.0f;
-  if (static_cast<uint32_t>(index) < PARAMETER_COUNT && ParameterIsContinuousKind(ParameterTable[index].kind))
+  if (ParameterIndexIsValid(index) && ParameterIsContinuousKind(ParameterTable[index].kind))
     return value > 0.0f ? (value > 1.0f ? 1.0f : value) : 0.0f;
   float whole = floorf(value);
   return whole < -65536.0f ? -65536.0f : whole > 65536.0f ? 65536.0f : whole;

@@ -153,7 +153,7 @@ void GlobalPass(MyPlugin *instance, SynthRenderState *state, const SynthSlotTabl
   bool visible = feedback->editorVisible.load(std::memory_order_relaxed) != 0;
 
   int64_t dragged = feedback->draggedParameter.load(std::memory_order_relaxed);
-  bool dragging = dragged >= 0 && dragged < PARAMETER_COUNT;
+  bool dragging = ParameterIndexIsValid(dragged);
   float draggedSnapshot = 0;
   if (dragging) {
     draggedSnapshot = p[dragged];

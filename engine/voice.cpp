@@ -191,7 +191,7 @@ void SynthVoiceRender(MyPlugin *instance, SynthRenderState *state, SynthVoice *v
   VoiceSourcesSet(instance, state, voice);
 
   int64_t dragged = instance->feedback.draggedParameter.load(std::memory_order_relaxed);
-  bool dragging = dragged >= 0 && dragged < PARAMETER_COUNT;
+  bool dragging = ParameterIndexIsValid(dragged);
   float draggedSnapshot = 0;
   if (dragging) {
     draggedSnapshot = p[dragged];

@@ -7,6 +7,8 @@
 
 #include <stdlib.h>
 
+#include "base/array.h"
+
 static_assert(sizeof(ScriptNode) % 8 == 0, "nodes keep the arena's pieces aligned");
 
 ScriptNode *ScriptNodeCreate(uint8_t kind, const ScriptToken *token) {
@@ -70,15 +72,10 @@ bool ScriptNodeWalk(ScriptNode *root, ScriptNodeBefore before, ScriptNodeAfter a
       ok = false;
       break;
     }
-    if (depth == capacity) {
-      void *grown = realloc(stack, capacity * 2 * sizeof(ScriptWalkFrame));
-      if (!grown) {
-        ScriptPrint("%s", ScriptOutOfMemoryMessage);
-        ok = false;
-        break;
-      }
-      stack = static_cast<ScriptWalkFrame *>(grown);
-      capacity *= 2;
+    if (!ArrayReserve(&stack, &capacity, depth + 1)) {
+      ScriptPrint("%s", ScriptOutOfMemoryMessage);
+      ok = false;
+      break;
     }
     stack[depth++] = {child, child->child};
   }

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/array.h"
 #include "script/arena.h"
 #include "script/print.h"
 #include "script/report.h"
@@ -48,15 +49,9 @@ bool ScriptIsLocal(const ScriptNode *declaration) {
 }
 
 bool ScriptScopeGrow(ScriptScope *scope) {
-  uint64_t capacity = scope->capacity ? scope->capacity * 2 : 4;
-  void *entries = realloc(scope->entries, capacity * sizeof(ScriptNode *));
-  if (!entries) {
-    ScriptPrint("%s", ScriptOutOfMemoryMessage);
-    return false;
-  }
-  scope->entries = static_cast<ScriptNode **>(entries);
-  scope->capacity = capacity;
-  return true;
+  if (ArrayReserve(&scope->entries, &scope->capacity, scope->capacity + 1, 4)) return true;
+  ScriptPrint("%s", ScriptOutOfMemoryMessage);
+  return false;
 }
 
 void ScriptReportDuplicate(ScriptTokenizer *tokenizer, const ScriptNode *declaration, const ScriptNode *existing) {

@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include "base/array.h"
 #include "script/print.h"
 #include "script/report.h"
 #include "script/scope.h"
@@ -23,15 +24,9 @@ struct ScriptMarkList {
 };
 
 bool ScriptMarkListAdd(ScriptMarkList *list, ScriptNode *node) {
-  if (list->count == list->capacity) {
-    uint64_t capacity = list->capacity ? list->capacity * 2 : 16;
-    void *grown = realloc(list->nodes, capacity * sizeof(ScriptNode *));
-    if (!grown) {
-      ScriptPrint("%s", ScriptOutOfMemoryMessage);
-      return false;
-    }
-    list->nodes = static_cast<ScriptNode **>(grown);
-    list->capacity = capacity;
+  if (!ArrayReserve(&list->nodes, &list->capacity, list->count + 1, 16)) {
+    ScriptPrint("%s", ScriptOutOfMemoryMessage);
+    return false;
   }
   node->resolving = 1;
   list->nodes[list->count++] = node;

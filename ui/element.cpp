@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/array.h"
 #include "base/widestring.h"
 #include "ui/editor_state.h"
 #include "ui/menu_context.h"
@@ -13,17 +14,6 @@
 #include "ui/ui_settings.h"
 
 namespace {
-
-// Grows items (of size bytes each) to hold one more: twice the capacity or the needed count.
-bool GrowForOne(void **items, uint64_t count, uint64_t *capacity, size_t size) {
-  if (count < *capacity) return true;
-  uint64_t wanted = *capacity * 2 > count + 1 ? *capacity * 2 : count + 1;
-  void *grown = realloc(*items, wanted * size);
-  if (!grown) return false;
-  *items = grown;
-  *capacity = wanted;
-  return true;
-}
 
 wchar_t *TextCopy(const wchar_t *text) {
   if (!text) text = L"";
@@ -51,9 +41,7 @@ bool PanelElementAdd(EditorState *editor, int32_t x, int32_t y, int32_t w, int32
 }  // namespace
 
 bool UIElementArrayAppend(UIElementArray *array, const UIElement *element) {
-  void *items = array->items;
-  if (!GrowForOne(&items, array->count, &array->capacity, sizeof(UIElement))) return false;
-  array->items = static_cast<UIElement *>(items);
+  if (!ArrayReserve(&array->items, &array->capacity, array->count + 1)) return false;
   array->items[array->count++] = *element;
   return true;
 }
@@ -64,9 +52,7 @@ void UIElementArrayFree(UIElementArray *array) {
 }
 
 bool UIOwnedListAppend(UIOwnedList *list, void *pointer) {
-  void *items = list->items;
-  if (!GrowForOne(&items, list->count, &list->capacity, sizeof(void *))) return false;
-  list->items = static_cast<void **>(items);
+  if (!ArrayReserve(&list->items, &list->capacity, list->count + 1)) return false;
   list->items[list->count++] = pointer;
   return true;
 }
@@ -182,7 +168,7 @@ UIElement *EditorHoveredElement(EditorState *editor) {
 }
 
 float DragValueFromPointer(int32_t y, const EditorState *editor, float sensitivity) {
-  int32_t scale = UISettings.UIScale > 0 ? UISettings.UIScale : 100;
+  int32_t scale = UISettingsScale();
   int32_t pointer = editor->virtualPointer[1] * 100 / scale;
   return editor->dragStartValues[1] + static_cast<float>(y - pointer) * sensitivity / 100;
 }

@@ -27,7 +27,7 @@ int ElementBaseHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner,
       editor->pressState = 1;
       return 0;
     case MSG_RESET:
-      if (element->disabled || static_cast<uint32_t>(element->param) >= PARAMETER_COUNT) return 0;
+      if (element->disabled || !ParameterIndexIsValid(element->param)) return 0;
       EditorSetParameter(nullptr, instance, element->param, ParameterTable[element->param].defaultValue);
       return 0;
     case MSG_DRAG: {

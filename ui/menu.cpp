@@ -5,18 +5,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/array.h"
 #include "base/widestring.h"
 #include "ui/platform_services.h"
 #include "ui/editor_state.h"
 
 bool MenuItemListAppend(MenuItemList *list, const MenuItemRecord *record) {
-  if (list->count == list->capacity) {
-    uint64_t capacity = list->capacity * 2 > list->count + 1 ? list->capacity * 2 : list->count + 1;
-    MenuItemRecord *items = static_cast<MenuItemRecord *>(realloc(list->items, capacity * sizeof(MenuItemRecord)));
-    if (!items) return false;
-    list->items = items;
-    list->capacity = capacity;
-  }
+  if (!ArrayReserve(&list->items, &list->capacity, list->count + 1)) return false;
   list->items[list->count++] = *record;
   return true;
 }

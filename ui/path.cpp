@@ -5,6 +5,8 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include "base/array.h"
+
 namespace {
 
 // Arcs longer than this many steps are drawn with longer steps, so a huge
@@ -23,13 +25,7 @@ void RastPathAddPoint(RastPath *path, float x, float y) {
     float dx = x - last[0], dy = y - last[1];
     if (dx * dx + dy * dy < 0.01f) return;
   }
-  if (path->pointCount == path->pointCapacity) {
-    int capacity = path->pointCapacity ? path->pointCapacity * 2 : 16;
-    float(*points)[2] = static_cast<float(*)[2]>(realloc(path->points, sizeof(float[2]) * capacity));
-    if (!points) return;
-    path->points = points;
-    path->pointCapacity = capacity;
-  }
+  if (!ArrayReserve(&path->points, &path->pointCapacity, static_cast<uint64_t>(path->pointCount) + 1, 16)) return;
   path->points[path->pointCount][0] = x;
   path->points[path->pointCount][1] = y;
   path->pointCount++;
@@ -102,13 +98,8 @@ void RastPathAddArc(RastPath *path, float cx, float cy, float r, float a0, float
 
 void RastPathEndContour(RastPath *path) {
   if (path->pointCount == PathLastEnd(path)) return;
-  if (path->contourEndCount == path->contourEndCapacity) {
-    int capacity = path->contourEndCapacity ? path->contourEndCapacity * 2 : 4;
-    int *ends = static_cast<int *>(realloc(path->contourEnds, sizeof(int) * capacity));
-    if (!ends) return;
-    path->contourEnds = ends;
-    path->contourEndCapacity = capacity;
-  }
+  if (!ArrayReserve(&path->contourEnds, &path->contourEndCapacity, static_cast<uint64_t>(path->contourEndCount) + 1, 4))
+    return;
   path->contourEnds[path->contourEndCount++] = path->pointCount;
 }
 

@@ -111,6 +111,28 @@ bool PNGReadPalette(PNGReader *reader, uint32_t *palette) {
   return true;
 }
 
+// The refill of the IDAT source: the body of the next IDAT chunk.
+bool PNGNextIdat(InflateSource *source) {
+  PNGReader *reader = static_cast<PNGReader *>(source->user);
+  uint64_t start = reader->position;
+  for (;;) {
+    const uint8_t *chunk = PNGTake(reader, 8);
+    if (!chunk) return false;
+    if (PNGChunkIs(chunk, "IEND")) {
+      reader->position = start;
+      return PNGRefuse(reader);
+    }
+    uint32_t length = PNGReadWord(chunk);
+    const uint8_t *body = PNGTake(reader, static_cast<uint64_t>(length) + 4);  // the CRC must be there too
+    if (!body) return false;
+    if (!PNGChunkIs(chunk, "IDAT")) continue;
+    if (length == 0) return PNGRefuse(reader);
+    source->next = body;
+    source->left = length;
+    return true;
+  }
+}
+
 uint8_t PNGPaeth(uint8_t a, uint8_t b, uint8_t c) {
   int p = a + b - c;
   int pa = p > a ? p - a : a - p;
@@ -215,34 +237,14 @@ const uint8_t *PNGTake(PNGReader *reader, uint64_t n) {
   return bytes;
 }
 
-const uint8_t *PNGReadByte(PNGReader *reader) {
-  if (reader->error) return nullptr;
-  if (reader->idatLeft == 0) {
-    uint64_t start = reader->position;
-    for (;;) {
-      const uint8_t *chunk = PNGTake(reader, 8);
-      if (!chunk) return nullptr;
-      if (PNGChunkIs(chunk, "IEND")) {
-        reader->position = start;
-        reader->error = 1;
-        return nullptr;
-      }
-      uint32_t length = PNGReadWord(chunk);
-      const uint8_t *body = PNGTake(reader, static_cast<uint64_t>(length) + 4);  // the CRC must be there too
-      if (!body) return nullptr;
-      if (!PNGChunkIs(chunk, "IDAT")) continue;
-      if (length == 0) {
-        reader->error = 1;
-        return nullptr;
-      }
-      reader->idatNext = body;
-      reader->idatLeft = length;
-      break;
-    }
-  }
-  reader->idatLeft--;
-  return reader->idatNext++;
+PNGReader PNGReaderMake(const uint8_t *data, uint64_t size) {
+  PNGReader reader = {};
+  reader.data = data;
+  reader.size = size;
+  return reader;
 }
+
+InflateSource PNGIdatSource(PNGReader *reader) { return InflateSourceMake(nullptr, 0, PNGNextIdat, reader); }
 
 bool PNGReadDimensions(PNGReader *reader, int *width, int *height) {
   PNGHeader header;
@@ -268,19 +270,20 @@ bool PNGDecode(PNGReader *reader, uint32_t **pixels, uint32_t *width, uint32_t *
 
   // zlib header: deflate, a window of at most 32 KiB, no preset dictionary.
   // The check bits are not tested. A missing byte reads as 0.
-  const uint8_t *cmfByte = PNGReadByte(reader);
+  InflateSource source = PNGIdatSource(reader);
+  const uint8_t *cmfByte = InflateReadByte(&source);
   uint8_t cmf = cmfByte ? *cmfByte : 0;
-  const uint8_t *flgByte = PNGReadByte(reader);
+  const uint8_t *flgByte = InflateReadByte(&source);
   uint8_t flg = flgByte ? *flgByte : 0;
   if ((cmf & 0x0F) != 8 || (cmf >> 4) > 7 || (flg & 0x20) != 0) return PNGRefuse(reader);
 
   // Within the size limit this stays below 3.7e9, so no product overflows.
   uint64_t imageSize = (static_cast<uint64_t>(rowBytes) + 1) * header.height;
   // The tables lead the block so that their words are aligned.
-  uint8_t *scratch = static_cast<uint8_t *>(allocate(imageSize + PNG_TABLES_BYTES));
+  uint8_t *scratch = static_cast<uint8_t *>(allocate(imageSize + INFLATE_TABLES_BYTES));
   if (!scratch) return PNGRefuse(reader);
-  uint8_t *image = scratch + PNG_TABLES_BYTES;
-  if (reader->error || !PNGInflate(reader, image, imageSize, reinterpret_cast<uint32_t *>(scratch)) ||
+  uint8_t *image = scratch + INFLATE_TABLES_BYTES;
+  if (reader->error || source.error || !Inflate(&source, image, imageSize, reinterpret_cast<uint32_t *>(scratch)) ||
       !PNGUnfilter(image, rowBytes, header.height, pixelBytes)) {
     release(scratch);
     return PNGRefuse(reader);

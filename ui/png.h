@@ -1,7 +1,9 @@
 // PNG decoder: the reader over one PNG in memory, the decode entry point and
-// the header reader, plus the chunk-level steps the inflater shares.
+// the header reader, plus the chunk-level steps and the IDAT byte source.
 #pragma once
 #include <stdint.h>
+
+#include "ui/inflate.h"
 
 // Largest width or height accepted by PNGDecode.
 constexpr uint32_t PNG_MAXIMUM_SIDE = 30000;
@@ -11,18 +13,17 @@ constexpr uint32_t PNG_MAXIMUM_SIDE = 30000;
 typedef void *(*PNGAllocateFunction)(uint64_t size);
 typedef void (*PNGReleaseFunction)(void *block);
 
-// Cursor over one PNG held in memory. The caller fills data and size and
-// zeroes the rest; PNGDecode and PNGReadDimensions each need a fresh reader.
+// Cursor over one PNG held in memory, made by PNGReaderMake. PNGDecode and
+// PNGReadDimensions each need a fresh reader.
 struct PNGReader {
-  const uint8_t *data;     // the whole PNG file
-  uint64_t size;           // its length in bytes
-  uint64_t position;       // byte position of the next chunk to look at
-  uint64_t idatLeft;       // bytes not yet consumed of the current IDAT chunk
-  const uint8_t *idatNext; // next byte of the current IDAT chunk
-  uint8_t error;           // set once anything is wrong; never cleared
-  uint8_t bitBuffer;       // the not yet consumed bits of the current byte (next bit in bit 0)
-  uint8_t bitsLeft;        // how many bits bitBuffer still holds
+  const uint8_t *data;  // the whole PNG file
+  uint64_t size;        // its length in bytes
+  uint64_t position;    // byte position of the next chunk to look at
+  uint8_t error;        // set once anything is wrong; never cleared
 };
+
+// A reader at the start of the size bytes at data.
+PNGReader PNGReaderMake(const uint8_t *data, uint64_t size);
 
 // Decodes the whole image into width × height words, rows top to bottom, each
 // word alpha in bits 24-31, red 16-23, green 8-15 and blue 0-7 (the skin
@@ -44,6 +45,9 @@ const uint8_t *PNGTake(PNGReader *reader, uint64_t n);
 // The value with its four bytes reversed (chunk lengths and types are big-endian).
 uint32_t PNGSwap32(uint32_t value);
 
-// The next byte of the compressed stream, walking on through the IDAT chunks;
-// null with error set when no byte comes.
-const uint8_t *PNGReadByte(PNGReader *reader);
+// The compressed stream as an inflate source: the data of the IDAT chunks
+// from the reader's position on, walking past other chunks. The source refers
+// to the reader, which must outlive it. When no byte comes (the data ends,
+// IEND comes first, or an IDAT chunk is empty) both error flags are set, and
+// meeting IEND puts the position back where the search started.
+InflateSource PNGIdatSource(PNGReader *reader);

@@ -8,6 +8,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/array.h"
+
 namespace {
 
 const double Limit = 1073741824.0;  // 2^30: integer parts are cut here so no conversion overflows
@@ -29,13 +31,7 @@ int TruncateInto(float v, int lo, int hi) {
 }
 
 bool ShapeGrow(RastShape *shape, int needed) {
-  if (needed <= shape->capacity) return true;
-  int capacity = shape->capacity * 2 > needed ? shape->capacity * 2 : needed;
-  RastEdge *items = static_cast<RastEdge *>(realloc(shape->items, sizeof(RastEdge) * capacity));
-  if (!items) return false;
-  shape->items = items;
-  shape->capacity = capacity;
-  return true;
+  return needed <= shape->capacity || ArrayReserve(&shape->items, &shape->capacity, static_cast<uint64_t>(needed));
 }
 
 // The row set-up that every slice of a row writes into.

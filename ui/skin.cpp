@@ -7,6 +7,7 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "base/array.h"
 #include "base/file.h"
 #include "base/ini.h"
 #include "base/preferences.h"
@@ -19,9 +20,9 @@
 
 SkinPixelBufferList SkinPixelBuffers;
 
-void *PngAllocate(uint64_t size) { return malloc(size ? size : 1); }
+void *PNGAllocate(uint64_t size) { return malloc(size ? size : 1); }
 
-void PngFree(void *block) { free(block); }
+void PNGFree(void *block) { free(block); }
 
 namespace {
 
@@ -88,13 +89,7 @@ void PaletteApplyCustom(const wchar_t *folder) {
 
 bool PixelBuffersAppend(uint32_t *pixels) {
   SkinPixelBufferList *list = &SkinPixelBuffers;
-  if (list->count == list->capacity) {
-    uint64_t capacity = list->capacity * 2 > list->count + 1 ? list->capacity * 2 : list->count + 1;
-    uint32_t **items = static_cast<uint32_t **>(realloc(list->items, capacity * sizeof(uint32_t *)));
-    if (!items) return false;
-    list->items = items;
-    list->capacity = capacity;
-  }
+  if (!ArrayReserve(&list->items, &list->capacity, list->count + 1)) return false;
   list->items[list->count++] = pixels;
   return true;
 }
@@ -102,7 +97,7 @@ bool PixelBuffersAppend(uint32_t *pixels) {
 // The custom file of the image at its native scale, decoded when its IHDR size
 // equals the built-in PNG's; the pixels (decoder order) or null.
 uint32_t *CustomImageDecode(const SkinImage *image, const wchar_t *folder, uint32_t *width, uint32_t *height) {
-  PNGReader builtIn = {image->png, image->pngLength, 0, 0, nullptr, 0, 0, 0};
+  PNGReader builtIn = PNGReaderMake(image->png, image->pngLength);
   int builtInWidth, builtInHeight;
   if (!PNGReadDimensions(&builtIn, &builtInWidth, &builtInHeight)) return nullptr;
   wchar_t file[256];
@@ -115,12 +110,12 @@ uint32_t *CustomImageDecode(const SkinImage *image, const wchar_t *folder, uint3
   free(path);
   if (!bytes) return nullptr;
   uint32_t *pixels = nullptr;
-  PNGReader header = {bytes, size, 0, 0, nullptr, 0, 0, 0};
+  PNGReader header = PNGReaderMake(bytes, size);
   int customWidth, customHeight;
   if (PNGReadDimensions(&header, &customWidth, &customHeight) && customWidth == builtInWidth &&
       customHeight == builtInHeight) {
-    PNGReader reader = {bytes, size, 0, 0, nullptr, 0, 0, 0};
-    if (!PNGDecode(&reader, &pixels, width, height, PngAllocate, PngFree)) pixels = nullptr;
+    PNGReader reader = PNGReaderMake(bytes, size);
+    if (!PNGDecode(&reader, &pixels, width, height, PNGAllocate, PNGFree)) pixels = nullptr;
   }
   free(bytes);
   return pixels;
@@ -145,7 +140,7 @@ void PaletteApplyIni(char *text, uint64_t size) {
 }
 
 void SkinPixelBuffersFree(void) {
-  for (uint64_t i = 0; i < SkinPixelBuffers.count; i++) PngFree(SkinPixelBuffers.items[i]);
+  for (uint64_t i = 0; i < SkinPixelBuffers.count; i++) PNGFree(SkinPixelBuffers.items[i]);
   free(SkinPixelBuffers.items);
   SkinPixelBuffers = {};
   for (SkinImage &image : SkinImages) {
@@ -183,10 +178,10 @@ void SkinLoad(void) {
 }
 
 bool SkinImageDecodeMemory(SkinImage *image, const uint8_t *png, uint64_t length) {
-  PNGReader reader = {png, length, 0, 0, nullptr, 0, 0, 0};
+  PNGReader reader = PNGReaderMake(png, length);
   uint32_t *pixels;
   uint32_t width, height;
-  if (!PNGDecode(&reader, &pixels, &width, &height, PngAllocate, PngFree)) return false;
+  if (!PNGDecode(&reader, &pixels, &width, &height, PNGAllocate, PNGFree)) return false;
   image->pixels = pixels;
   image->pixelWidth = static_cast<int>(width);
   image->pixelHeight = static_cast<int>(height);
@@ -205,8 +200,8 @@ void SkinImageLoad(SkinImage *image) {
       }
     }
     if (!pixels) {
-      PNGReader reader = {image->png, image->pngLength, 0, 0, nullptr, 0, 0, 0};
-      if (!PNGDecode(&reader, &pixels, &width, &height, PngAllocate, PngFree)) {
+      PNGReader reader = PNGReaderMake(image->png, image->pngLength);
+      if (!PNGDecode(&reader, &pixels, &width, &height, PNGAllocate, PNGFree)) {
         pixels = nullptr;
         width = height = 0;
       }
@@ -220,7 +215,7 @@ void SkinImageLoad(SkinImage *image) {
       SkinImageRescale(image, image->nativeScale, UISettings.UIScale);
     // A buffer the list cannot take is freed rather than leaked: the image then draws nothing.
     if (image->pixels && !PixelBuffersAppend(image->pixels)) {
-      PngFree(image->pixels);
+      PNGFree(image->pixels);
       image->pixels = nullptr;
       image->pixelWidth = image->pixelHeight = 0;
     }
@@ -244,7 +239,7 @@ void SkinImageRescale(SkinImage *image, int fromScale, int toScale) {
   int newWidth = static_cast<int>(static_cast<int64_t>(b) * w / a);
   int newHeight = static_cast<int>(static_cast<int64_t>(b) * h / a);
   uint64_t count = static_cast<uint64_t>(newWidth) * newHeight;
-  uint32_t *out = static_cast<uint32_t *>(PngAllocate(count * sizeof(uint32_t)));
+  uint32_t *out = static_cast<uint32_t *>(PNGAllocate(count * sizeof(uint32_t)));
   if (!out) return;
   // Channel fractions and the per-column sampling are the same for every row,
   // so they are worked out once; the arithmetic per pixel is unchanged.
@@ -257,7 +252,7 @@ void SkinImageRescale(SkinImage *image, int fromScale, int toScale) {
   };
   Column *columns = static_cast<Column *>(malloc((newWidth > 0 ? newWidth : 1) * sizeof(Column)));
   if (!columns) {
-    PngFree(out);
+    PNGFree(out);
     return;
   }
   for (int i = 0; i < newWidth; i++) {
@@ -287,7 +282,7 @@ void SkinImageRescale(SkinImage *image, int fromScale, int toScale) {
     }
   }
   free(columns);
-  PngFree(image->pixels);
+  PNGFree(image->pixels);
   image->pixels = out;
   image->pixelWidth = newWidth;
   image->pixelHeight = newHeight;

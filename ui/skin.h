@@ -20,8 +20,8 @@ extern SkinPixelBufferList SkinPixelBuffers;
 constexpr uint64_t SKIN_FILE_LIMIT = 4000000;
 
 // The general-purpose allocator pair PNG decoding uses.
-void *PngAllocate(uint64_t size);
-void PngFree(void *block);
+void *PNGAllocate(uint64_t size);
+void PNGFree(void *block);
 
 // Binds every image to the PNG of the current UIScale band and UISkin, drops
 // all decoded pixels, rebuilds the Palette, applies a custom palette.ini and

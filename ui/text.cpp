@@ -29,13 +29,6 @@ int GlyphAdvance(const uint8_t *glyphTable, wchar_t c) {
   return ReadInt32(glyphTable + GlyphIndex(c) * FONT_GLYPH_BYTES + 8);
 }
 
-// The UI scale percent, 100 when it is not positive, so that no division
-// by it can fault.
-int ScaleNow() {
-  int s = UISettings.UIScale;
-  return s > 0 ? s : 100;
-}
-
 // design × s / 200, the half sizes of the box, in the conversions' wrapping
 // 32-bit arithmetic.
 int HalfToPixels(int design, int s) {
@@ -75,7 +68,7 @@ FontGlyph FontGlyphRead(const uint8_t *glyphTable, wchar_t c) {
 }
 
 const uint8_t *FontSelect(int fontClass, int *lineHeight, int *textHeight) {
-  return FontSelectAtScale(fontClass, ScaleNow(), lineHeight, textHeight);
+  return FontSelectAtScale(fontClass, UISettingsScale(), lineHeight, textHeight);
 }
 
 const uint8_t *FontSelectAtScale(int fontClass, int scale, int *lineHeight, int *textHeight) {
@@ -132,7 +125,7 @@ int DrawGlyph(DrawSurface *surface, const uint8_t *fontTable, const uint8_t *gly
 
   int64_t clipLeft = 0, clipTop = 0, clipRight = surface->width, clipBottom = surface->height;
   if (clip) {
-    int s = ScaleNow();
+    int s = UISettingsScale();
     int ex = DesignToPixels(clip->x, s), ey = DesignToPixels(clip->y, s);
     int64_t er = static_cast<int64_t>(ex) + DesignToPixels(clip->w, s);
     int64_t eb = static_cast<int64_t>(ey) + DesignToPixels(clip->h, s);
@@ -166,7 +159,7 @@ void DrawText(DrawSurface *surface, const wchar_t *text, int x, int y, int w, in
   int lineHeight, textHeight;
   const uint8_t *glyphs = FontSelect(fontClass, &lineHeight, &textHeight);
   if (!glyphs) return;
-  int s = ScaleNow();
+  int s = UISettingsScale();
   int X = DesignToPixels(x, s), Y = DesignToPixels(y, s);
 
   if (align == TEXT_ALIGN_WRAP) {
@@ -195,14 +188,14 @@ int DrawMeasureText(const wchar_t *text, int fontClass) {
   int lineHeight;
   const uint8_t *glyphs = FontSelect(fontClass, &lineHeight, nullptr);
   if (!glyphs || !text) return 0;
-  return PixelsToDesign(TextAdvance(glyphs, text), ScaleNow());
+  return PixelsToDesign(TextAdvance(glyphs, text), UISettingsScale());
 }
 
 int DrawMeasureWrappedText(const wchar_t *text, int width, int fontClass) {
   int lineHeight;
   const uint8_t *glyphs = FontSelect(fontClass, &lineHeight, nullptr);
   if (!glyphs) return 0;
-  int s = ScaleNow();
+  int s = UISettingsScale();
   int lines = 1;
   if (text) {
     int lineWidth = DesignToPixels(width, s);

@@ -15,13 +15,21 @@ struct UISettingsRecord {
   uint32_t AccentColour;  // the border of accent boxes: PAL_ACCENT_COLOR as SkinLoad left it
 };
 
-// Main thread only; the render never reads it. Holds the defaults (scale 100,
-// built-in skin, 50 ms, 2, 2, the default accent) until the settings are read.
+// The values before the preferences are read, and those of a setting that is
+// absent or 0: scale 100, built-in skin, 50 ms, 2, 2, the default accent.
+constexpr UISettingsRecord UI_SETTINGS_DEFAULTS = {100, UI_SKIN_BUILT_IN, 50, 2, 2, 0xff9c68e8};
+
+// Main thread only; the render never reads it. Holds UI_SETTINGS_DEFAULTS
+// until the settings are read.
 extern UISettingsRecord UISettings;
 
+// The scale in percent, the default one while UIScale is 0 or less, so that
+// no division by it can fault.
+inline int UISettingsScale(void) { return UISettings.UIScale > 0 ? UISettings.UIScale : UI_SETTINGS_DEFAULTS.UIScale; }
+
 // Reads UIRefresh, UIScale, UISkin, DialSmoothing and LFOPhaseIndicator from
-// the preferences, in that order; 0 or absent gives 50, 100, 1, 2, 2. Values
-// are not validated.
+// the preferences, in that order; 0 or absent gives the default. Values are
+// not validated.
 void UISettingsRead(void);
 // Store the new scale and skin, reload the skin and palette, write both as
 // numbers, and resize every instance's editor, in instance-list order.

@@ -10,11 +10,11 @@ void UISettingsRead(void) {
     int fallback;  // used when the key is absent or holds 0
   };
   const Setting settings[] = {
-      {L"UIRefresh", &UISettings.UIRefresh, 50},
-      {L"UIScale", &UISettings.UIScale, 100},
-      {L"UISkin", &UISettings.UISkin, UI_SKIN_BUILT_IN},
-      {L"DialSmoothing", &UISettings.DialSmoothing, 2},
-      {L"LFOPhaseIndicator", &UISettings.LFOPhaseIndicator, 2},
+      {L"UIRefresh", &UISettings.UIRefresh, UI_SETTINGS_DEFAULTS.UIRefresh},
+      {L"UIScale", &UISettings.UIScale, UI_SETTINGS_DEFAULTS.UIScale},
+      {L"UISkin", &UISettings.UISkin, UI_SETTINGS_DEFAULTS.UISkin},
+      {L"DialSmoothing", &UISettings.DialSmoothing, UI_SETTINGS_DEFAULTS.DialSmoothing},
+      {L"LFOPhaseIndicator", &UISettings.LFOPhaseIndicator, UI_SETTINGS_DEFAULTS.LFOPhaseIndicator},
   };
   for (const Setting &setting : settings) {
     int value = PreferencesReadInteger(setting.key);

@@ -23,7 +23,7 @@ bool ElementVisible(const float *live, const EditorState *editor, const UIElemen
   if (element->page != -1 && element->page != editor->pageFilter) return false;
   if (element->matchP != 0) {
     // A condition on a parameter outside the table never holds.
-    if (static_cast<uint32_t>(element->matchP) >= PARAMETER_COUNT) return false;
+    if (!ParameterIndexIsValid(element->matchP)) return false;
     if (live[element->matchP] != element->matchI) return false;
   }
   return (element->tabMask & ~editor->tabMask) == 0;

@@ -46,7 +46,7 @@ UIElement *ElementUnder(MyPlugin *instance, const UIMouseEvent *event) {
 bool PointerBusy(const EditorState *editor) { return editor->hiddenPointerElement || editor->captureElement; }
 
 bool ParameterIsModulatable(int32_t index) {
-  return static_cast<uint32_t>(index) < PARAMETER_COUNT && ParameterTable[index].modulatable;
+  return ParameterIndexIsValid(index) && ParameterTable[index].modulatable;
 }
 
 }  // namespace
@@ -91,7 +91,7 @@ int32_t EditorMouseRoute(MyPlugin *instance, EditorState *editor, MyPlugin *, in
     case MSG_RIGHT_UP:
       // A parameter's own element opens the central parameter menu, and empty
       // space a preview slot's menu; both come with those menus.
-      if (element && !(static_cast<uint32_t>(element->param) < PARAMETER_COUNT &&
+      if (element && !(ParameterIndexIsValid(element->param) &&
                        !(element->flags & ELEMENT_NO_PARAMETER_MENU)))
         Send(instance, element, MSG_RIGHT_UP, event);
       break;

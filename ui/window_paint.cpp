@@ -33,13 +33,11 @@ void FillWindow(EditorState *editor, uint32_t colour) {
   DrawFillRectScaled(&editor->surface, 0, 0, page->designWidth, page->designHeight, colour);
 }
 
-bool ParameterValid(int32_t index) { return static_cast<uint32_t>(index) < PARAMETER_COUNT; }
-
 // 1 when the element's parameter has an enable switch that is off.
 uint8_t ElementDisabled(const float *live, const UIElement *element) {
-  if (!ParameterValid(element->param)) return 0;
+  if (!ParameterIndexIsValid(element->param)) return 0;
   int32_t enable = ParameterTable[element->param].enableParameter;
-  return enable != 0 && ParameterValid(enable) && live[enable] < 0.5f;
+  return enable != 0 && ParameterIndexIsValid(enable) && live[enable] < 0.5f;
 }
 
 void PaintAssignMode(MyPlugin *instance, EditorState *editor, MyPlugin *owner) {
@@ -49,7 +47,7 @@ void PaintAssignMode(MyPlugin *instance, EditorState *editor, MyPlugin *owner) {
     UIElement *element = &editor->main.items[i];
     if (!ElementVisible(live, editor, element)) continue;
     bool target = (element->flags & ELEMENT_ALLOW_IN_MOD_ASSIGN) ||
-                  (ParameterValid(element->param) && ParameterTable[element->param].modulatable && !element->disabled);
+                  (ParameterIndexIsValid(element->param) && ParameterTable[element->param].modulatable && !element->disabled);
     if (target) {
       SendPaint(instance, editor, owner, element, PaintAsAssignTarget);
     } else if (element->param == editor->assignSlot) {
@@ -58,7 +56,7 @@ void PaintAssignMode(MyPlugin *instance, EditorState *editor, MyPlugin *owner) {
     }
   }
   const UIElement *source = editor->assignSource;
-  if (ParameterValid(editor->assignSlot) && live[editor->assignSlot] != 0 && source &&
+  if (ParameterIndexIsValid(editor->assignSlot) && live[editor->assignSlot] != 0 && source &&
       ElementVisible(live, editor, source)) {
     const int32_t *box = editor->removeAssignBox;
     DrawFillRectScaled(&editor->surface, box[0], box[1], box[2], 20, Palette[PAL_REMOVE_ASSIGN_FILL]);

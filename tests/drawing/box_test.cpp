@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "tests/support/ui_scale_guard.h"
 #include "ui/colour.h"
 #include "ui/ui_settings.h"
 #include "ui/editor_state.h"
@@ -23,11 +24,6 @@ struct TestTarget {
     target = BoxTarget{BoxRect{0, w, 0, h}, pixels.data(), w};
   }
   uint32_t At(int x, int y) const { return pixels[x + y * width]; }
-};
-
-struct ScaleGuard {
-  explicit ScaleGuard(int percent) { UISettings.UIScale = percent; }
-  ~ScaleGuard() { UISettings.UIScale = 100; }
 };
 
 BoxStyle StyleMake(int border, int radius, uint8_t fillKind, uint8_t borderKind) {
@@ -539,7 +535,7 @@ TEST(BoxDraw, ExtremeValuesStayInsideTheBuffer) {
 }
 
 TEST(BoxDrawAccent, BordersInTheAccentColourAtScale200) {
-  ScaleGuard scale(200);
+  UIScaleGuard scale(200);
   uint32_t saved = UISettings.AccentColour;
   UISettings.AccentColour = Red;
   std::vector<uint32_t> pixels(140 * 100, Black);
@@ -572,7 +568,7 @@ TEST(BoxDrawAccent, BordersInTheAccentColourAtScale200) {
 }
 
 TEST(BoxDrawScaled, ConvertsEachEdgeOnItsOwn) {
-  ScaleGuard scale(150);
+  UIScaleGuard scale(150);
   std::vector<uint32_t> pixels(20 * 20, Black);
   EditorState editor{};
   editor.surface = DrawSurface{20, 20, pixels.data()};

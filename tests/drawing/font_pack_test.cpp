@@ -40,7 +40,7 @@ class FontPackTest : public ::testing::Test {
     TextFontTableSet(table);
   }
   void TearDown() override {
-    UISettings.UIScale = 100;
+    UISettings.UIScale = UI_SETTINGS_DEFAULTS.UIScale;
     TextFontTableSet(nullptr);
     ResPackUnload();
   }

@@ -1,6 +1,7 @@
 // Colour word, blend rule, design units, rectangle functions and the surface's
 // fills, outlines, rounded fills and shadows.
 #include "tests/drawing/drawing_support.h"
+#include "tests/support/ui_scale_guard.h"
 #include "ui/colour.h"
 #include "ui/design_units.h"
 #include "ui/palette.h"
@@ -35,12 +36,6 @@ Extent ExtentOf(const TestSurface &s, uint32_t background) {
   if (!count) return Extent{BoxRect{0, 0, 0, 0}, true, 0};
   return Extent{box, count == (box.right - box.left) * (box.bottom - box.top), count};
 }
-
-// Scale settings must not leak into other tests.
-struct ScaleGuard {
-  explicit ScaleGuard(int percent) { UISettings.UIScale = percent; }
-  ~ScaleGuard() { UISettings.UIScale = 100; }
-};
 
 TEST(ColourWord, ChannelsSitRedLowAlphaHigh) {
   uint32_t c = ColourMake(0x11, 0x22, 0x33, 0x44);
@@ -197,7 +192,7 @@ TEST(FillRectScaled, ConvertsEachValueAtEveryScale) {
   const Case cases[] = {
       {100, {3, 10, 5, 14}}, {150, {4, 14, 7, 20}}, {200, {6, 20, 10, 28}}, {300, {9, 30, 15, 42}}};
   for (const Case &c : cases) {
-    ScaleGuard guard(c.scale);
+    UIScaleGuard guard(c.scale);
     TestSurface s(40, 50, Black);
     DrawFillRectScaled(&s.surface, 3, 5, 7, 9, White);
     Extent e = ExtentOf(s, Black);
@@ -219,7 +214,7 @@ TEST(PopupShadow, BarsRightAndBelowAtEveryScale) {
       {300, {90, 99, 39, 75}, {39, 90, 66, 75}},
   };
   for (const Case &c : cases) {
-    ScaleGuard guard(c.scale);
+    UIScaleGuard guard(c.scale);
     TestSurface s(120, 100, Black);
     DrawPopupShadow(&s.surface, 10, 10, 20, 12);
     uint32_t shadow = Black;
@@ -303,7 +298,7 @@ TEST(RoundedRect, ClipsToTheSurface) {
 
 TEST(RoundedRectScaled, RadiusConvertsAsUnsigned) {
   for (int scale : {100, 150, 200, 300}) {
-    ScaleGuard guard(scale);
+    UIScaleGuard guard(scale);
     TestSurface scaled(80, 80, Black), direct(80, 80, Black);
     DrawFillRoundedRectScaled(&scaled.surface, 3, 5, 17, 13, White, 3);
     DrawFillRoundedRect(&direct.surface, 3 * scale / 100, 5 * scale / 100, 17 * scale / 100, 13 * scale / 100, White,
@@ -344,7 +339,7 @@ TEST(RectOutline, BarsLieInsideTheEdge) {
 
 TEST(RectOutline, ScaledRectangleKeepsThePixelLineWidth) {
   for (int scale : {100, 150, 200, 300}) {
-    ScaleGuard guard(scale);
+    UIScaleGuard guard(scale);
     TestSurface s(60, 60, Black);
     DrawRectOutline(&s.surface, 2, 3, 11, 9, White, 1);
     int X = 2 * scale / 100, Y = 3 * scale / 100, W = 11 * scale / 100, H = 9 * scale / 100;
@@ -363,7 +358,7 @@ TEST(RectOutline, NegativeLengthBecomesHugeAndIsCut) {
 
 TEST(RectOutlineOutside, OnePixelFrameAroundTheRectangle) {
   for (int scale : {100, 200}) {
-    ScaleGuard guard(scale);
+    UIScaleGuard guard(scale);
     TestSurface s(40, 40, Black);
     DrawRectOutlineOutside(&s.surface, 3, 4, 5, 6, White);
     int X = 3 * scale / 100, Y = 4 * scale / 100, W = 5 * scale / 100, H = 6 * scale / 100;

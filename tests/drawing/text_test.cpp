@@ -114,7 +114,7 @@ struct TextGuard {
     TextFontTableSet(table);
   }
   ~TextGuard() {
-    UISettings.UIScale = 100;
+    UISettings.UIScale = UI_SETTINGS_DEFAULTS.UIScale;
     TextFontTableSet(nullptr);
   }
 };

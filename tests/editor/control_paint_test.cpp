@@ -297,6 +297,6 @@ TEST_F(ControlPaintTest, DialsPlaceTheirFramesInDesignUnitsAtAnyScale) {
     EXPECT_TRUE(Painted());
     EXPECT_TRUE(Same()) << scale;
   }
-  UISettings.UIScale = 100;
+  UISettings.UIScale = UI_SETTINGS_DEFAULTS.UIScale;
   SkinLoad();
 }

@@ -105,7 +105,7 @@ class PreviewTest : public TempHome {
   void TearDown() override {
     if (editor) FftPlanDestroy(&editor->fftPlan);
     TestInstanceDelete(instance);
-    UISettings.UIScale = 100;
+    UISettings.UIScale = UI_SETTINGS_DEFAULTS.UIScale;
     TempHome::TearDown();
   }
   MyPlugin *instance = nullptr;

@@ -228,6 +228,23 @@ TEST(ParameterKinds, RangesAndLookupsOutsideTheTables) {
   for (int32_t index : {-1, PARAMETER_COUNT, 0x7fffffff}) EXPECT_FALSE(ParameterIsDiscrete(index)) << index;
 }
 
+TEST(ParameterIndex, OnlyRowsOfTheTableAreValid) {
+  struct Case {
+    int64_t index;
+    bool valid;
+  } cases[] = {
+      {0, true},
+      {PARAMETER_COUNT - 1, true},
+      {PARAMETER_COUNT, false},
+      {-1, false},
+      {INT32_MIN, false},
+      {INT64_MIN, false},
+      {(int64_t{1} << 32) + 5, false},  // row 5 if it were cut to 32 bits
+      {int64_t{INT32_MAX} + 1, false},  // what p + 1 gives for the largest int
+  };
+  for (const Case &c : cases) EXPECT_EQ(ParameterIndexIsValid(c.index), c.valid) << c.index;
+}
+
 TEST(ParameterSteps, IndexAndPosition) {
   struct Case {
     float value;

@@ -62,9 +62,7 @@ uint64_t FuzzBlockSize(const void *block) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  PNGReader reader = {};
-  reader.data = data;
-  reader.size = size;
+  PNGReader reader = PNGReaderMake(data, size);
   uint32_t sentinel = 0;
   uint32_t *pixels = &sentinel, width = 0xAAAAAAAAu, height = 0xBBBBBBBBu;
   bool ok = PNGDecode(&reader, &pixels, &width, &height, FuzzAllocate, FuzzRelease);
@@ -81,9 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzCheck(FuzzBlockSize(pixels) == static_cast<uint64_t>(width) * height * 4, "pixel block holds the image exactly");
 
   // The header reader sees the same size.
-  PNGReader header = {};
-  header.data = data;
-  header.size = size;
+  PNGReader header = PNGReaderMake(data, size);
   int headerWidth = 0, headerHeight = 0;
   FuzzCheck(PNGReadDimensions(&header, &headerWidth, &headerHeight), "a decodable file has a readable header");
   FuzzCheck(static_cast<uint32_t>(headerWidth) == width && static_cast<uint32_t>(headerHeight) == height,
@@ -99,9 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
 
   // Decoding keeps no state: a second decode gives the same pixels.
-  PNGReader again = {};
-  again.data = data;
-  again.size = size;
+  PNGReader again = PNGReaderMake(data, size);
   uint32_t *second = nullptr, secondWidth = 0, secondHeight = 0;
   FuzzCheck(PNGDecode(&again, &second, &secondWidth, &secondHeight, FuzzAllocate, FuzzRelease), "second decode");
   FuzzCheck(secondWidth == width && secondHeight == height && memcmp(second, pixels, count * 4) == 0, "same pixels");

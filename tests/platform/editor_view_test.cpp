@@ -49,8 +49,8 @@ class EditorViewTest : public TempHome {
   }
   void TearDown() override {
     Delete(instance);
-    UISettings.UIScale = 100;
-    UISettings.UIRefresh = 50;
+    UISettings.UIScale = UI_SETTINGS_DEFAULTS.UIScale;
+    UISettings.UIRefresh = UI_SETTINGS_DEFAULTS.UIRefresh;
     PlatformStandaloneInstance = nullptr;
     ToolkitHeadlessReset();
     TempHome::TearDown();

@@ -117,5 +117,5 @@ TEST_F(InstanceStartTest, FirstInstanceReadsTheUISettingsAndBindsTheSkinAndFonts
     EXPECT_EQ(SkinImages[SKIN_ADD_BUTTON].pixels, nullptr);
     EXPECT_EQ(TextFontTable(), nullptr);
   }
-  UISettings = {100, UI_SKIN_BUILT_IN, 50, 2, 2, 0xff9c68e8};
+  UISettings = UI_SETTINGS_DEFAULTS;
 }

@@ -32,7 +32,7 @@ struct Sheet {
   }
   bool Write(const std::string &name) const {
     mkdir(SheetFolder.c_str(), 0775);
-    return PngWriteFile((SheetFolder + "/" + name).c_str(), pixels.data(), surface.width, surface.height, false);
+    return PNGWriteFile((SheetFolder + "/" + name).c_str(), pixels.data(), surface.width, surface.height, false);
   }
 };
 
@@ -45,7 +45,7 @@ class ContactSheetTest : public ::testing::Test {
     TextFontTableSet(ResPack(fonts->offset));
   }
   void TearDown() override {
-    UISettings.UIScale = 100;
+    UISettings.UIScale = UI_SETTINGS_DEFAULTS.UIScale;
     SkinPixelBuffersFree();
     TextFontTableSet(nullptr);
     ResPackUnload();

@@ -19,7 +19,7 @@ class PaletteTest : public TempHome {
     UISettings.UISkin = UI_SKIN_CUSTOM;
   }
   void TearDown() override {
-    UISettings.UISkin = UI_SKIN_BUILT_IN;
+    UISettings.UISkin = UI_SETTINGS_DEFAULTS.UISkin;
     SkinLoad();
     TempHome::TearDown();
   }

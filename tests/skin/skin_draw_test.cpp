@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "tests/support/ui_scale_guard.h"
 #include "ui/skin.h"
 #include "ui/ui_settings.h"
 
@@ -13,11 +14,6 @@ namespace {
 
 constexpr uint32_t Red = 0xff0000ff;
 constexpr uint32_t Black = 0xff000000;
-
-struct ScaleGuard {
-  explicit ScaleGuard(int percent) { UISettings.UIScale = percent; }
-  ~ScaleGuard() { UISettings.UIScale = 100; }
-};
 
 // A surface of w × h black pixels.
 struct TestSurface {
@@ -49,7 +45,7 @@ SkinImage ImageAllocated(const std::vector<uint32_t> &pixels, int w, int h) {
   SkinImage image = {};
   image.pixelWidth = w;
   image.pixelHeight = h;
-  image.pixels = static_cast<uint32_t *>(PngAllocate(pixels.size() * sizeof(uint32_t)));
+  image.pixels = static_cast<uint32_t *>(PNGAllocate(pixels.size() * sizeof(uint32_t)));
   memcpy(image.pixels, pixels.data(), pixels.size() * sizeof(uint32_t));
   return image;
 }
@@ -57,7 +53,7 @@ SkinImage ImageAllocated(const std::vector<uint32_t> &pixels, int w, int h) {
 }  // namespace
 
 TEST(SkinDraw, ImageIsPlacedInDesignUnitsOrPixelsWithItsOffsets) {
-  ScaleGuard scale(200);
+  UIScaleGuard scale(200);
   std::vector<uint32_t> red(4, Red);
   SkinImage image = ImageOver(&red, 2, 2);
   TestSurface target(10, 10);
@@ -139,7 +135,7 @@ TEST(SkinDraw, FrameShowsOneStripFrameAndIsCutAtTheEnd) {
   EXPECT_EQ(frame.pixelHeight, 1);  // rows 5.. of 6 remain
   EXPECT_EQ(frame.pixels[0], 11u);  // row 5, column 1
   {
-    ScaleGuard scale(150);
+    UIScaleGuard scale(150);
     std::vector<uint32_t> tall(3 * 9);
     for (size_t i = 0; i < tall.size(); i++) tall[i] = static_cast<uint32_t>(i);
     SkinImage big = ImageOver(&tall, 3, 9);
@@ -157,7 +153,7 @@ TEST(SkinDraw, RescaleSamplesAndInterpolatesByTheStatedRule) {
   ASSERT_EQ(half.pixelHeight, 1);
   EXPECT_EQ(half.pixels[0], 1u);
   EXPECT_EQ(half.pixels[1], 3u);
-  PngFree(half.pixels);
+  PNGFree(half.pixels);
 
   // 200 % to 150 %: column 1 lies a third of the way from source column 1 to 2.
   SkinImage row = ImageAllocated({0, 0, 0xffffffff, 0xffffffff, 0, 0, 0xffffffff, 0xffffffff}, 4, 2);
@@ -167,7 +163,7 @@ TEST(SkinDraw, RescaleSamplesAndInterpolatesByTheStatedRule) {
   EXPECT_EQ(row.pixels[0], 0u);
   EXPECT_EQ(row.pixels[1], 0x55555555u);
   EXPECT_EQ(row.pixels[2], 0xffffffffu);
-  PngFree(row.pixels);
+  PNGFree(row.pixels);
 
   SkinImage tiny = ImageAllocated({Red}, 1, 1);
   SkinImageRescale(&tiny, 300, 100);  // nothing is left
@@ -176,7 +172,7 @@ TEST(SkinDraw, RescaleSamplesAndInterpolatesByTheStatedRule) {
   TestSurface target(2, 2);
   DrawImage(&target.surface, &tiny, 0, 0, false);
   EXPECT_EQ(target.CountNot(Black), 0);
-  PngFree(tiny.pixels);
+  PNGFree(tiny.pixels);
 }
 
 TEST(SkinDraw, GreyRequestAveragesTheChannelsOnceAndKeepsAlpha) {

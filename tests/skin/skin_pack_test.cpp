@@ -23,8 +23,8 @@ class SkinPackTest : public TempHome {
     ASSERT_TRUE(ResPackLoad());
   }
   void TearDown() override {
-    UISettings.UIScale = 100;
-    UISettings.UISkin = UI_SKIN_BUILT_IN;
+    UISettings.UIScale = UI_SETTINGS_DEFAULTS.UIScale;
+    UISettings.UISkin = UI_SETTINGS_DEFAULTS.UISkin;
     SkinPixelBuffersFree();
     ResPackUnload();
     TempHome::TearDown();
@@ -36,7 +36,7 @@ class SkinPackTest : public TempHome {
   }
   // The row of image i for the band that holds scale.
   static const SkinImageEntry &Row(int image, int scale) { return SkinTable[image * 3 + (scale - 1) / 100]; }
-  static std::string PngBytes(const SkinImageEntry &row) {
+  static std::string PNGBytes(const SkinImageEntry &row) {
     return std::string(reinterpret_cast<const char *>(ResPack(row.start)), row.end - row.start);
   }
   // Points the preferences at a custom skin folder below HOME.
@@ -45,11 +45,11 @@ class SkinPackTest : public TempHome {
   }
   // The image decoded straight from a PNG, red and blue exchanged as the loader does.
   static std::vector<uint32_t> Decoded(const std::string &png, uint32_t *width, uint32_t *height) {
-    PNGReader reader = {reinterpret_cast<const uint8_t *>(png.data()), png.size(), 0, 0, nullptr, 0, 0, 0};
+    PNGReader reader = PNGReaderMake(reinterpret_cast<const uint8_t *>(png.data()), png.size());
     uint32_t *pixels = nullptr;
-    if (!PNGDecode(&reader, &pixels, width, height, PngAllocate, PngFree)) return {};
+    if (!PNGDecode(&reader, &pixels, width, height, PNGAllocate, PNGFree)) return {};
     std::vector<uint32_t> out(pixels, pixels + static_cast<size_t>(*width) * *height);
-    PngFree(pixels);
+    PNGFree(pixels);
     for (uint32_t &p : out) p = (p & 0xff00ff00) | (p & 0xff) << 16 | (p >> 16 & 0xff);
     return out;
   }
@@ -76,8 +76,8 @@ TEST_F(SkinPackTest, EveryRowHoldsAPngOfItsBandsSizeBackToBack) {
     EXPECT_EQ(entry.scaleMin, band * 100 + 1);
     EXPECT_EQ(entry.scaleMax, band * 100 + 100);
     EXPECT_EQ(entry.skin, SkinImageShared[row / 3] ? -1 : 1);
-    std::string png = PngBytes(entry);
-    PNGReader reader = {reinterpret_cast<const uint8_t *>(png.data()), png.size(), 0, 0, nullptr, 0, 0, 0};
+    std::string png = PNGBytes(entry);
+    PNGReader reader = PNGReaderMake(reinterpret_cast<const uint8_t *>(png.data()), png.size());
     int width = 0, height = 0;
     ASSERT_TRUE(PNGReadDimensions(&reader, &width, &height)) << row;
     EXPECT_EQ(width, entry.image->designWidth * entry.scaleMax / 100) << row;
@@ -107,24 +107,24 @@ TEST_F(SkinPackTest, BandScalesDecodeUnchangedAndOthersShrinkFromTheBandAbove) {
   for (int scale : {100, 200, 300}) {
     Load(scale, UI_SKIN_BUILT_IN);
     uint32_t w, h;
-    std::vector<uint32_t> direct = Decoded(PngBytes(Row(dial, scale)), &w, &h);
+    std::vector<uint32_t> direct = Decoded(PNGBytes(Row(dial, scale)), &w, &h);
     SkinImageLoad(&SkinImages[dial]);
     EXPECT_EQ(Pixels(SkinImages[dial]), direct) << scale;
   }
   Load(150, UI_SKIN_BUILT_IN);
   uint32_t w, h;
-  std::vector<uint32_t> source = Decoded(PngBytes(Row(dial, 200)), &w, &h);
+  std::vector<uint32_t> source = Decoded(PNGBytes(Row(dial, 200)), &w, &h);
   SkinImage expected = {};
   expected.pixelWidth = static_cast<int>(w);
   expected.pixelHeight = static_cast<int>(h);
-  expected.pixels = static_cast<uint32_t *>(PngAllocate(source.size() * sizeof(uint32_t)));
+  expected.pixels = static_cast<uint32_t *>(PNGAllocate(source.size() * sizeof(uint32_t)));
   memcpy(expected.pixels, source.data(), source.size() * sizeof(uint32_t));
   SkinImageRescale(&expected, 200, 150);
   SkinImageLoad(&SkinImages[dial]);
   EXPECT_EQ(SkinImages[dial].nativeScale, 200);
   EXPECT_EQ(SkinImages[dial].pixelWidth, 56 * 150 / 100);
   EXPECT_EQ(Pixels(SkinImages[dial]), Pixels(expected));
-  PngFree(expected.pixels);
+  PNGFree(expected.pixels);
 }
 
 TEST_F(SkinPackTest, SkinAndScaleSelectWhatIsBound) {
@@ -162,31 +162,31 @@ TEST_F(SkinPackTest, CustomImageIsUsedOnlyWhenItsSizeMatches) {
   UseCustomSkin();
   uint32_t w, h;
   // CheckboxOn from the file holding CheckboxOff's pixels: same size, so used.
-  WriteFile("Skin/CheckboxOn_2x.png", PngBytes(Row(SKIN_CHECKBOX_OFF, 200)));
-  std::vector<uint32_t> off = Decoded(PngBytes(Row(SKIN_CHECKBOX_OFF, 200)), &w, &h);
-  std::vector<uint32_t> on = Decoded(PngBytes(Row(SKIN_CHECKBOX_ON, 200)), &w, &h);
+  WriteFile("Skin/CheckboxOn_2x.png", PNGBytes(Row(SKIN_CHECKBOX_OFF, 200)));
+  std::vector<uint32_t> off = Decoded(PNGBytes(Row(SKIN_CHECKBOX_OFF, 200)), &w, &h);
+  std::vector<uint32_t> on = Decoded(PNGBytes(Row(SKIN_CHECKBOX_ON, 200)), &w, &h);
   ASSERT_NE(off, on);
   // PageMain from a button's file: another size, so ignored.
-  WriteFile("Skin/PageMain_2x.png", PngBytes(Row(SKIN_ADD_BUTTON, 200)));
+  WriteFile("Skin/PageMain_2x.png", PNGBytes(Row(SKIN_ADD_BUTTON, 200)));
   // A name with "/" lives in a sub-folder; the 1x file does not serve 200 %.
-  WriteFile("Skin/Slider/0_2x.png", PngBytes(Row(SKIN_SLIDER + 50, 200)));
-  WriteFile("Skin/Slider/1_1x.png", PngBytes(Row(SKIN_SLIDER + 50, 100)));
+  WriteFile("Skin/Slider/0_2x.png", PNGBytes(Row(SKIN_SLIDER + 50, 200)));
+  WriteFile("Skin/Slider/1_1x.png", PNGBytes(Row(SKIN_SLIDER + 50, 100)));
   // A file of the right size that does not decode falls back to the built-in image.
-  std::string broken = PngBytes(Row(SKIN_CHECKBOX_OFF, 200));
+  std::string broken = PNGBytes(Row(SKIN_CHECKBOX_OFF, 200));
   WriteFile("Skin/CheckboxBypassed_2x.png", broken.substr(0, 40));
 
   Load(200, UI_SKIN_CUSTOM);
   SkinImageLoad(&SkinImages[SKIN_CHECKBOX_ON]);
   EXPECT_EQ(Pixels(SkinImages[SKIN_CHECKBOX_ON]), off);
   SkinImageLoad(&SkinImages[SKIN_PAGE_MAIN]);
-  EXPECT_EQ(Pixels(SkinImages[SKIN_PAGE_MAIN]), Decoded(PngBytes(Row(SKIN_PAGE_MAIN, 200)), &w, &h));
+  EXPECT_EQ(Pixels(SkinImages[SKIN_PAGE_MAIN]), Decoded(PNGBytes(Row(SKIN_PAGE_MAIN, 200)), &w, &h));
   SkinImageLoad(&SkinImages[SKIN_SLIDER]);
-  EXPECT_EQ(Pixels(SkinImages[SKIN_SLIDER]), Decoded(PngBytes(Row(SKIN_SLIDER + 50, 200)), &w, &h));
+  EXPECT_EQ(Pixels(SkinImages[SKIN_SLIDER]), Decoded(PNGBytes(Row(SKIN_SLIDER + 50, 200)), &w, &h));
   SkinImageLoad(&SkinImages[SKIN_SLIDER + 1]);
-  EXPECT_EQ(Pixels(SkinImages[SKIN_SLIDER + 1]), Decoded(PngBytes(Row(SKIN_SLIDER + 1, 200)), &w, &h));
+  EXPECT_EQ(Pixels(SkinImages[SKIN_SLIDER + 1]), Decoded(PNGBytes(Row(SKIN_SLIDER + 1, 200)), &w, &h));
   SkinImageLoad(&SkinImages[SKIN_CHECKBOX_BYPASSED]);
   EXPECT_EQ(Pixels(SkinImages[SKIN_CHECKBOX_BYPASSED]),
-            Decoded(PngBytes(Row(SKIN_CHECKBOX_BYPASSED, 200)), &w, &h));
+            Decoded(PNGBytes(Row(SKIN_CHECKBOX_BYPASSED, 200)), &w, &h));
 
   // The built-in skin never reads the folder.
   Load(200, UI_SKIN_BUILT_IN);
@@ -196,7 +196,7 @@ TEST_F(SkinPackTest, CustomImageIsUsedOnlyWhenItsSizeMatches) {
 
 TEST_F(SkinPackTest, CustomImageAtAnInBetweenScaleIsShrunkFromItsBandFile) {
   UseCustomSkin();
-  WriteFile("Skin/CheckboxOn_2x.png", PngBytes(Row(SKIN_CHECKBOX_OFF, 200)));
+  WriteFile("Skin/CheckboxOn_2x.png", PNGBytes(Row(SKIN_CHECKBOX_OFF, 200)));
   Load(150, UI_SKIN_CUSTOM);
   SkinImageLoad(&SkinImages[SKIN_CHECKBOX_ON]);
   SkinImageLoad(&SkinImages[SKIN_CHECKBOX_OFF]);

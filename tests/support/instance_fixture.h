@@ -48,8 +48,8 @@ class LiveInstanceTest : public TempHome {
   }
   void TearDown() override {
     TestInstanceDelete(instance);
-    UISettings.UIScale = 100;
-    UISettings.UISkin = UI_SKIN_BUILT_IN;
+    UISettings.UIScale = UI_SETTINGS_DEFAULTS.UIScale;
+    UISettings.UISkin = UI_SETTINGS_DEFAULTS.UISkin;
     TempHome::TearDown();
   }
 

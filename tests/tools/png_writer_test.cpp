@@ -26,9 +26,7 @@ uint32_t ReadBig32(const uint8_t *p) {
 // into colour words.
 bool DecodeColourWords(const std::vector<uint8_t> &png, std::vector<uint32_t> *pixels, uint32_t *width,
                        uint32_t *height) {
-  PNGReader reader{};
-  reader.data = png.data();
-  reader.size = png.size();
+  PNGReader reader = PNGReaderMake(png.data(), png.size());
   uint32_t *decoded = nullptr;
   if (!PNGDecode(&reader, &decoded, width, height, TestAllocate, TestRelease)) return false;
   pixels->resize(static_cast<size_t>(*width) * *height);
@@ -145,8 +143,8 @@ TEST(PngWriter, RoundTripsEveryCaseThroughTheDecoder) {
   for (const EncodeCase &c : EncodeCases()) {
     SCOPED_TRACE(c.name);
     std::vector<uint8_t> png;
-    ASSERT_TRUE(PngEncode(c.pixels.data(), c.width, c.height, c.allowPalette, &png));
-    EXPECT_EQ(PngColourTypeChoose(c.pixels.data(), c.width, c.height, c.allowPalette), c.colourType);
+    ASSERT_TRUE(PNGEncode(c.pixels.data(), c.width, c.height, c.allowPalette, &png));
+    EXPECT_EQ(PNGColourTypeChoose(c.pixels.data(), c.width, c.height, c.allowPalette), c.colourType);
 
     ChunkList chunks;
     ASSERT_TRUE(ReadChunks(png, &chunks));
@@ -188,20 +186,20 @@ TEST(PngWriter, FiltersAndCompressionMakeSmoothImagesSmall) {
   // deflate's limit of about 1000 : 1.
   std::vector<uint32_t> smooth = Gradient(300, 300, false);
   std::vector<uint8_t> png;
-  ASSERT_TRUE(PngEncode(smooth.data(), 300, 300, false, &png));
+  ASSERT_TRUE(PNGEncode(smooth.data(), 300, 300, false, &png));
   EXPECT_LT(png.size(), 4000u);
   std::vector<uint32_t> flat(500 * 400, 0xff262627);
-  ASSERT_TRUE(PngEncode(flat.data(), 500, 400, false, &png));
+  ASSERT_TRUE(PNGEncode(flat.data(), 500, 400, false, &png));
   EXPECT_LT(png.size(), 1500u);
 }
 
 TEST(PngWriter, RefusesEmptyImages) {
   uint32_t pixel = 0xffffffff;
   std::vector<uint8_t> png = {1, 2, 3};
-  EXPECT_FALSE(PngEncode(&pixel, 0, 1, true, &png));
+  EXPECT_FALSE(PNGEncode(&pixel, 0, 1, true, &png));
   EXPECT_TRUE(png.empty());
-  EXPECT_FALSE(PngEncode(&pixel, 1, 0, true, &png));
-  EXPECT_FALSE(PngEncode(&pixel, -3, 1, true, &png));
+  EXPECT_FALSE(PNGEncode(&pixel, 1, 0, true, &png));
+  EXPECT_FALSE(PNGEncode(&pixel, -3, 1, true, &png));
 }
 
 class PngWriterFileTest : public TempHome {};
@@ -209,8 +207,8 @@ class PngWriterFileTest : public TempHome {};
 TEST_F(PngWriterFileTest, WritesTheEncodedBytesAndReportsFailure) {
   std::vector<uint32_t> pixels = Gradient(33, 17, true);
   std::vector<uint8_t> png;
-  ASSERT_TRUE(PngEncode(pixels.data(), 33, 17, true, &png));
-  ASSERT_TRUE(PngWriteFile(Path("image.png").c_str(), pixels.data(), 33, 17, true));
+  ASSERT_TRUE(PNGEncode(pixels.data(), 33, 17, true, &png));
+  ASSERT_TRUE(PNGWriteFile(Path("image.png").c_str(), pixels.data(), 33, 17, true));
   EXPECT_EQ(ReadFile("image.png"), std::string(png.begin(), png.end()));
-  EXPECT_FALSE(PngWriteFile(Path("missing-folder/image.png").c_str(), pixels.data(), 33, 17, true));
+  EXPECT_FALSE(PNGWriteFile(Path("missing-folder/image.png").c_str(), pixels.data(), 33, 17, true));
 }

@@ -15,14 +15,14 @@ namespace {
 struct ChunkReader {
   Bytes file;
   PNGReader reader;
+  InflateSource source;  // the IDAT data of reader
 };
 
-void ChunkReaderOpen(ChunkReader *r, const std::vector<PngChunk> &chunks) {
-  r->file = PngJoin(chunks);
-  r->reader = {};
-  r->reader.data = r->file.data();
-  r->reader.size = r->file.size();
+void ChunkReaderOpen(ChunkReader *r, const std::vector<PNGChunk> &chunks) {
+  r->file = PNGJoin(chunks);
+  r->reader = PNGReaderMake(r->file.data(), r->file.size());
   r->reader.position = 8;
+  r->source = PNGIdatSource(&r->reader);
 }
 
 uint32_t Random(uint32_t *state) {
@@ -34,18 +34,18 @@ uint32_t Random(uint32_t *state) {
   return x;
 }
 
-// PNGInflate over the deflate data in one IDAT chunk, into exactly size bytes,
+// Inflate over the deflate data in one IDAT chunk, into exactly size bytes,
 // starting from tables full of junk.
 bool InflateBytes(const Bytes &deflate, uint64_t size, Bytes *out, uint32_t idatSize = 0x7FFFFFFF) {
-  std::vector<PngChunk> chunks;
+  std::vector<PNGChunk> chunks;
   for (size_t at = 0; at < deflate.size(); at += idatSize)
     chunks.push_back({"IDAT", Bytes(deflate.begin() + at, deflate.begin() + std::min<size_t>(deflate.size(), at + idatSize))});
   chunks.push_back({"IEND", {}});
   ChunkReader r;
   ChunkReaderOpen(&r, chunks);
-  std::vector<uint32_t> tables(PNG_TABLES_BYTES / 4, 0xA5A5A5A5u);
+  std::vector<uint32_t> tables(INFLATE_TABLES_BYTES / 4, 0xA5A5A5A5u);
   out->assign(size, 0xEE);
-  return PNGInflate(&r.reader, out->data(), size, tables.data());
+  return Inflate(&r.source, out->data(), size, tables.data());
 }
 
 // zlib must take the stream too, so the stream itself is proven good.
@@ -83,22 +83,6 @@ void TokensPut(BitWriter *bits, const std::vector<Token> &tokens, const DeflateC
   DeflatePutSymbol(bits, literals, 256);
 }
 
-uint32_t LengthSymbol(uint32_t length) {
-  static const uint16_t bases[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                     31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-  uint32_t l = 28;
-  while (bases[l] > length) l--;
-  return 257 + l;
-}
-
-uint32_t DistanceSymbol(uint32_t distance) {
-  static const uint16_t bases[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-                                     193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-  uint32_t d = 29;
-  while (bases[d] > distance) d--;
-  return d;
-}
-
 // Code lengths from a Huffman construction over random weights, so codes of
 // many shapes appear; a balanced code when a length would pass 15.
 Bytes RandomCodeLengths(const std::vector<uint32_t> &used, uint32_t count, uint32_t *state) {
@@ -131,8 +115,8 @@ Bytes RandomCodeLengths(const std::vector<uint32_t> &used, uint32_t count, uint3
 void DynamicBlockPut(BitWriter *bits, bool final, const std::vector<Token> &tokens, uint32_t *state) {
   std::vector<uint32_t> literalsUsed = {256}, distancesUsed = {0};
   for (const Token &t : tokens) {
-    literalsUsed.push_back(t.match ? LengthSymbol(t.value) : t.value);
-    if (t.match) distancesUsed.push_back(DistanceSymbol(t.distance));
+    literalsUsed.push_back(t.match ? DeflateLengthSymbol(t.value) : t.value);
+    if (t.match) distancesUsed.push_back(DeflateDistanceSymbol(t.distance));
   }
   for (int i = Random(state) % 4; i > 0; i--) literalsUsed.push_back(Random(state) % 286);
   std::sort(literalsUsed.begin(), literalsUsed.end());
@@ -155,9 +139,7 @@ TEST(PngChunks, SwapAndTake) {
   EXPECT_EQ(PNGSwap32(0x11223344u), 0x44332211u);
   EXPECT_EQ(PNGSwap32(0xFF000080u), 0x800000FFu);
   const uint8_t bytes[5] = {1, 2, 3, 4, 5};
-  PNGReader reader = {};
-  reader.data = bytes;
-  reader.size = 5;
+  PNGReader reader = PNGReaderMake(bytes, 5);
   EXPECT_EQ(PNGTake(&reader, 0), bytes);
   EXPECT_EQ(PNGTake(&reader, 3), bytes);
   EXPECT_EQ(reader.position, 3u);
@@ -169,9 +151,7 @@ TEST(PngChunks, SwapAndTake) {
   reader.position = 0;
   EXPECT_EQ(PNGTake(&reader, 1), nullptr) << "nothing more once error is set";
 
-  PNGReader huge = {};
-  huge.data = bytes;
-  huge.size = 5;
+  PNGReader huge = PNGReaderMake(bytes, 5);
   huge.position = 2;
   EXPECT_EQ(PNGTake(&huge, ~0ull), nullptr) << "no wrap-around in the bounds check";
 }
@@ -180,19 +160,19 @@ TEST(PngChunks, CompressedBytesWalkIdatChunksOnly) {
   ChunkReader r;
   ChunkReaderOpen(&r, {{"tEXt", {'x'}}, {"IDAT", {'a', 'b'}}, {"tIME", Bytes(7, 0)}, {"IDAT", {'c'}}, {"IEND", {}}});
   std::string got;
-  for (const uint8_t *b = PNGReadByte(&r.reader); b; b = PNGReadByte(&r.reader)) got.push_back(static_cast<char>(*b));
+  for (const uint8_t *b = InflateReadByte(&r.source); b; b = InflateReadByte(&r.source)) got.push_back(static_cast<char>(*b));
   EXPECT_EQ(got, "abc");
   EXPECT_TRUE(r.reader.error);
-  EXPECT_EQ(r.reader.position, PngChunkOffset(r.file, "IEND")) << "back where the last search started";
+  EXPECT_EQ(r.reader.position, PNGChunkOffset(r.file, "IEND")) << "back where the last search started";
 
   ChunkReaderOpen(&r, {{"tEXt", {'x'}}, {"zTXt", {'y'}}, {"IEND", {}}});
-  EXPECT_EQ(PNGReadByte(&r.reader), nullptr);
+  EXPECT_EQ(InflateReadByte(&r.source), nullptr);
   EXPECT_TRUE(r.reader.error);
   EXPECT_EQ(r.reader.position, 8u) << "meeting IEND puts the position back to the start of the search";
 
   struct Broken {
     const char *name;
-    std::vector<PngChunk> chunks;
+    std::vector<PNGChunk> chunks;
     size_t cut;  // bytes removed from the end
   };
   const Broken broken[] = {
@@ -207,7 +187,7 @@ TEST(PngChunks, CompressedBytesWalkIdatChunksOnly) {
     ChunkReaderOpen(&r, b.chunks);
     r.file.resize(r.file.size() - b.cut);
     r.reader.size = r.file.size();
-    EXPECT_EQ(PNGReadByte(&r.reader), nullptr);
+    EXPECT_EQ(InflateReadByte(&r.source), nullptr);
     EXPECT_TRUE(r.reader.error);
   }
 }
@@ -215,16 +195,16 @@ TEST(PngChunks, CompressedBytesWalkIdatChunksOnly) {
 TEST(PngBits, LeastSignificantFirstAndZeroAfterTheEnd) {
   ChunkReader r;
   ChunkReaderOpen(&r, {{"IDAT", {0xB2, 0xFF, 0x01}}, {"IEND", {}}});
-  EXPECT_EQ(PNGReadBits(&r.reader, 0), 0u);
-  EXPECT_EQ(r.reader.bitsLeft, 0u) << "no byte taken for 0 bits";
-  EXPECT_EQ(PNGReadBits(&r.reader, 1), 0u);
-  EXPECT_EQ(PNGReadBits(&r.reader, 3), 1u);
-  EXPECT_EQ(PNGReadBits(&r.reader, 4), 11u);
-  EXPECT_EQ(PNGReadBits(&r.reader, 12), 0x1FFu);
+  EXPECT_EQ(InflateReadBits(&r.source, 0), 0u);
+  EXPECT_EQ(r.source.bitsLeft, 0u) << "no byte taken for 0 bits";
+  EXPECT_EQ(InflateReadBits(&r.source, 1), 0u);
+  EXPECT_EQ(InflateReadBits(&r.source, 3), 1u);
+  EXPECT_EQ(InflateReadBits(&r.source, 4), 11u);
+  EXPECT_EQ(InflateReadBits(&r.source, 12), 0x1FFu);
   EXPECT_FALSE(r.reader.error);
-  EXPECT_EQ(PNGReadBits(&r.reader, 4), 0u);
+  EXPECT_EQ(InflateReadBits(&r.source, 4), 0u);
   EXPECT_FALSE(r.reader.error);
-  EXPECT_EQ(PNGReadBits(&r.reader, 1), 0u);
+  EXPECT_EQ(InflateReadBits(&r.source, 1), 0u);
   EXPECT_TRUE(r.reader.error);
 }
 
@@ -256,14 +236,14 @@ TEST(PngHuffman, CanonicalCodesInAFlatTable) {
   for (const BuildCase &c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<uint32_t> table(c.entries, 0);
-    EXPECT_EQ(PNGBuildHuffman(static_cast<uint32_t>(c.lengths.size()), c.lengths.data(), table.data(), c.entries), c.ok);
+    EXPECT_EQ(InflateBuildHuffman(static_cast<uint32_t>(c.lengths.size()), c.lengths.data(), table.data(), c.entries), c.ok);
     if (!c.ok) continue;
     if (!c.expected.empty()) {
       std::vector<uint32_t> expected(c.entries, 0);
       for (const Entry &e : c.expected) expected[e.index] = e.value;
       EXPECT_EQ(table, expected);
     }
-    PNGClearHuffman(static_cast<uint32_t>(c.lengths.size()), c.lengths.data(), table.data(), c.entries);
+    InflateClearHuffman(static_cast<uint32_t>(c.lengths.size()), c.lengths.data(), table.data(), c.entries);
     EXPECT_EQ(std::count(table.begin(), table.end(), 0u), static_cast<long>(c.entries)) << "clearing undoes the build";
   }
 }
@@ -274,32 +254,32 @@ TEST(PngHuffman, SymbolsUpToFifteenBitsAndNoFurther) {
   Bytes lengths;
   for (uint8_t l = 1; l <= 15; l++) lengths.push_back(l);
   lengths.push_back(15);
-  std::vector<uint32_t> table(PNG_CODE_ENTRIES, 0);
-  ASSERT_TRUE(PNGBuildHuffman(16, lengths.data(), table.data(), PNG_CODE_ENTRIES));
+  std::vector<uint32_t> table(INFLATE_CODE_ENTRIES, 0);
+  ASSERT_TRUE(InflateBuildHuffman(16, lengths.data(), table.data(), INFLATE_CODE_ENTRIES));
   DeflateCode code = DeflateCodeMake(lengths);
   BitWriter bits = {};
   for (uint32_t s : {15u, 0u, 14u, 7u, 15u}) DeflatePutSymbol(&bits, code, s);
   ChunkReader r;
   ChunkReaderOpen(&r, {{"IDAT", bits.bytes}, {"IEND", {}}});
-  for (uint32_t s : {15u, 0u, 14u, 7u, 15u}) EXPECT_EQ(PNGDecodeSymbol(&r.reader, table.data(), PNG_CODE_ENTRIES), s);
-  EXPECT_FALSE(r.reader.error);
+  for (uint32_t s : {15u, 0u, 14u, 7u, 15u}) EXPECT_EQ(InflateDecodeSymbol(&r.source, table.data(), INFLATE_CODE_ENTRIES), s);
+  EXPECT_FALSE(r.source.error);
 
   // An empty table never matches: after exactly 15 zero bits the decode fails.
-  std::vector<uint32_t> empty(PNG_CODE_ENTRIES, 0);
+  std::vector<uint32_t> empty(INFLATE_CODE_ENTRIES, 0);
   ChunkReaderOpen(&r, {{"IDAT", {0x00, 0x80, 0xFF}}, {"IEND", {}}});
-  EXPECT_EQ(PNGDecodeSymbol(&r.reader, empty.data(), PNG_CODE_ENTRIES), 0u);
-  EXPECT_TRUE(r.reader.error);
-  EXPECT_EQ(r.reader.bitsLeft, 1) << "15 bits read, the 16th left";
+  EXPECT_EQ(InflateDecodeSymbol(&r.source, empty.data(), INFLATE_CODE_ENTRIES), 0u);
+  EXPECT_TRUE(r.source.error);
+  EXPECT_EQ(r.source.bitsLeft, 1) << "15 bits read, the 16th left";
 
   // A code-length table stops as soon as the code passes its 128 entries.
-  std::vector<uint32_t> small(PNG_CODE_LENGTH_ENTRIES, 0);
+  std::vector<uint32_t> small(INFLATE_CODE_LENGTH_ENTRIES, 0);
   Bytes one = {1};
-  ASSERT_TRUE(PNGBuildHuffman(1, one.data(), small.data(), PNG_CODE_LENGTH_ENTRIES));
+  ASSERT_TRUE(InflateBuildHuffman(1, one.data(), small.data(), INFLATE_CODE_LENGTH_ENTRIES));
   ChunkReaderOpen(&r, {{"IDAT", {0xFF, 0xFF}}, {"IEND", {}}});
-  EXPECT_EQ(PNGDecodeSymbol(&r.reader, small.data(), PNG_CODE_LENGTH_ENTRIES), 0u);
-  EXPECT_TRUE(r.reader.error);
-  EXPECT_EQ(r.reader.bitsLeft, 0);
-  EXPECT_EQ(r.reader.idatLeft, 1u) << "8 bits read: code 255 is past 128";
+  EXPECT_EQ(InflateDecodeSymbol(&r.source, small.data(), INFLATE_CODE_LENGTH_ENTRIES), 0u);
+  EXPECT_TRUE(r.source.error);
+  EXPECT_EQ(r.source.bitsLeft, 0);
+  EXPECT_EQ(r.source.left, 1u) << "8 bits read: code 255 is past 128";
 }
 
 TEST(PngInflate, StoredBlockOf300Bytes) {
@@ -316,7 +296,7 @@ TEST(PngInflate, StoredBlockOf300Bytes) {
     EXPECT_EQ(out, area);
   }
   TestImage header = {299, 1, 0, 8, {}, {}, {}};
-  TestDecode decoded = TestDecodeBytes(PngBuild(header, ZlibWrap(deflate, area)));
+  TestDecode decoded = TestDecodeBytes(PNGBuild(header, ZlibWrap(deflate, area)));
   ASSERT_TRUE(decoded.ok);
   ASSERT_EQ(decoded.width, 299u);
   for (int x = 0; x < 299; x++) EXPECT_EQ(decoded.pixels[x], 0xFF000000u | area[x + 1] * 0x010101u);

@@ -49,7 +49,7 @@ void ExpectSameAsLibpng(const Bytes &file, const std::vector<uint32_t> &expected
 // The filter types of a file's rows.
 std::set<uint8_t> FiltersUsed(const Bytes &file, const TestImage &image) {
   bool ok = false;
-  Bytes raw = ZlibInflate(PngIdatData(file), &ok);
+  Bytes raw = ZlibInflate(PNGIdatData(file), &ok);
   std::set<uint8_t> used;
   size_t stride = TestRowBytes(image) + 1;
   for (size_t at = 0; ok && at < raw.size(); at += stride) used.insert(raw[at]);
@@ -108,9 +108,9 @@ TEST(PngLibpng, TrnsOfGreyAndRgbImagesLeavesThemOpaque) {
     // A tRNS colour that matches the first pixel: a decoder that applied it
     // would make that pixel transparent.
     Bytes trns = colourType == 0 ? Bytes{0, image.rows[0]} : Bytes{0, image.rows[0], 0, image.rows[1], 0, image.rows[2]};
-    std::vector<PngChunk> chunks = PngSplit(LibpngWrite(image, PNG_ALL_FILTERS));
-    chunks.insert(chunks.begin() + 1, PngChunk{"tRNS", trns});
-    Bytes file = PngJoin(chunks);
+    std::vector<PNGChunk> chunks = PNGSplit(LibpngWrite(image, PNG_ALL_FILTERS));
+    chunks.insert(chunks.begin() + 1, PNGChunk{"tRNS", trns});
+    Bytes file = PNGJoin(chunks);
     ExpectSameAsLibpng(file, TestImageExpected(image));
     for (uint32_t pixel : TestDecodeBytes(file).pixels) EXPECT_EQ(pixel >> 24, 0xFFu);
   }
@@ -118,21 +118,21 @@ TEST(PngLibpng, TrnsOfGreyAndRgbImagesLeavesThemOpaque) {
 
 TEST(PngLibpng, PaletteAndTrnsInEitherOrder) {
   TestImage image = TestImageMake(3, 4, 11, 7, 3, 12, 7);
-  std::vector<PngChunk> chunks = PngSplit(LibpngWrite(image, PNG_ALL_FILTERS));
+  std::vector<PNGChunk> chunks = PNGSplit(LibpngWrite(image, PNG_ALL_FILTERS));
   ASSERT_EQ(chunks[1].type, "PLTE");
   ASSERT_EQ(chunks[2].type, "tRNS");
   std::vector<uint32_t> expected = TestImageExpected(image);
-  ExpectSameAsLibpng(PngJoin(chunks), expected);
+  ExpectSameAsLibpng(PNGJoin(chunks), expected);
 
   std::swap(chunks[1], chunks[2]);  // tRNS first
-  TestDecode before = TestDecodeBytes(PngJoin(chunks));
+  TestDecode before = TestDecodeBytes(PNGJoin(chunks));
   ASSERT_TRUE(before.ok);
   EXPECT_EQ(before.pixels, expected);
 
   // After the image data, too: the palette walk reads the whole file.
-  std::vector<PngChunk> late = {chunks[0], chunks[3], chunks[2], chunks[1], chunks[4]};
+  std::vector<PNGChunk> late = {chunks[0], chunks[3], chunks[2], chunks[1], chunks[4]};
   ASSERT_EQ(late[1].type, "IDAT");
-  TestDecode after = TestDecodeBytes(PngJoin(late));
+  TestDecode after = TestDecodeBytes(PNGJoin(late));
   ASSERT_TRUE(after.ok);
   EXPECT_EQ(after.pixels, expected);
 }
@@ -141,23 +141,23 @@ TEST(PngLibpng, PaletteEdges) {
   // Indices past a 2-entry palette are opaque black; an empty PLTE counts as
   // present and leaves every entry opaque black.
   TestImage image = TestImageMake(3, 2, 9, 4, 6, 4, 0);
-  std::vector<PngChunk> chunks = PngSplit(LibpngWrite(image, PNG_FILTER_NONE));
+  std::vector<PNGChunk> chunks = PNGSplit(LibpngWrite(image, PNG_FILTER_NONE));
   chunks[1].data.resize(6);
   image.palette.resize(6);
-  TestDecode shortPalette = TestDecodeBytes(PngJoin(chunks));
+  TestDecode shortPalette = TestDecodeBytes(PNGJoin(chunks));
   ASSERT_TRUE(shortPalette.ok);
   EXPECT_EQ(shortPalette.pixels, TestImageExpected(image));
   EXPECT_NE(std::count(shortPalette.pixels.begin(), shortPalette.pixels.end(), 0xFF000000u), 0);
 
   chunks[1].data.clear();
-  TestDecode empty = TestDecodeBytes(PngJoin(chunks));
+  TestDecode empty = TestDecodeBytes(PNGJoin(chunks));
   ASSERT_TRUE(empty.ok);
   for (uint32_t pixel : empty.pixels) EXPECT_EQ(pixel, 0xFF000000u);
 
   // A later PLTE overwrites colours and keeps the alphas tRNS gave.
-  std::vector<PngChunk> twice = PngSplit(LibpngWrite(TestImageMake(3, 8, 3, 1, 1, 3, 3), PNG_FILTER_NONE));
-  twice.insert(twice.begin() + 3, PngChunk{"PLTE", Bytes(9, 0x11)});
-  TestDecode repainted = TestDecodeBytes(PngJoin(twice));
+  std::vector<PNGChunk> twice = PNGSplit(LibpngWrite(TestImageMake(3, 8, 3, 1, 1, 3, 3), PNG_FILTER_NONE));
+  twice.insert(twice.begin() + 3, PNGChunk{"PLTE", Bytes(9, 0x11)});
+  TestDecode repainted = TestDecodeBytes(PNGJoin(twice));
   ASSERT_TRUE(repainted.ok);
   for (uint32_t pixel : repainted.pixels) EXPECT_EQ(pixel & 0xFFFFFFu, 0x111111u);
 }
@@ -171,7 +171,7 @@ TEST(PngLibpng, OwnFiltersOfEveryTypeOnEveryKind) {
         SCOPED_TRACE(testing::Message() << "type " << int(kind.colourType) << " depth " << int(kind.bitDepth)
                                         << " width " << width << " first filter " << int(filters[0]));
         TestImage image = TestImageMake(kind.colourType, kind.bitDepth, width, 5, seed++, kind.paletteSize, kind.trnsSize);
-        Bytes file = PngBuild(image, ZlibCompress(FilterRows(image, filters), 6, Z_DEFAULT_STRATEGY));
+        Bytes file = PNGBuild(image, ZlibCompress(FilterRows(image, filters), 6, Z_DEFAULT_STRATEGY));
         ExpectSameAsLibpng(file, TestImageExpected(image));
       }
     }
@@ -203,8 +203,8 @@ TEST(PngLibpng, ZlibStrategiesLevelsAndWindows) {
     if (c.firstBlockType >= 0) {
       EXPECT_EQ((stream[2] >> 1) & 3, c.firstBlockType);
     }
-    ExpectSameAsLibpng(PngBuild(image, stream), TestImageExpected(image));
-    ExpectSameAsLibpng(PngBuild(image, stream, 1000), TestImageExpected(image));
+    ExpectSameAsLibpng(PNGBuild(image, stream), TestImageExpected(image));
+    ExpectSameAsLibpng(PNGBuild(image, stream, 1000), TestImageExpected(image));
   }
 }
 
@@ -214,14 +214,14 @@ TEST(PngLibpng, IdatSplitIntoManyChunksWithOthersBetween) {
     Bytes stream = ZlibCompress(FilterRows(image, {0, 1, 2, 3, 4}), level, Z_DEFAULT_STRATEGY);
     for (uint32_t size = 1; size <= stream.size(); size++) {
       SCOPED_TRACE(testing::Message() << "level " << level << " IDAT size " << size);
-      Bytes split = PngBuild(image, stream, size);
+      Bytes split = PNGBuild(image, stream, size);
       ExpectSameAsLibpng(split, TestImageExpected(image));
       // A text chunk after every IDAT but the last. libpng wants IDAT chunks
       // back to back; this decoder skips whatever lies between them.
-      std::vector<PngChunk> chunks = PngSplit(split);
+      std::vector<PNGChunk> chunks = PNGSplit(split);
       for (size_t i = chunks.size() - 2; i > 1; i--)
-        if (chunks[i - 1].type == "IDAT") chunks.insert(chunks.begin() + i, PngChunk{"tEXt", {'k', 0, 'v'}});
-      TestDecode spread = TestDecodeBytes(PngJoin(chunks));
+        if (chunks[i - 1].type == "IDAT") chunks.insert(chunks.begin() + i, PNGChunk{"tEXt", {'k', 0, 'v'}});
+      TestDecode spread = TestDecodeBytes(PNGJoin(chunks));
       ASSERT_TRUE(spread.ok);
       EXPECT_EQ(spread.pixels, TestImageExpected(image));
     }

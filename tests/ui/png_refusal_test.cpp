@@ -23,7 +23,7 @@ TestImage RgbImage() {
 
 Bytes RgbFile() {
   TestImage image = RgbImage();
-  return PngBuild(image, ZlibCompress(FilterRows(image, {0, 1, 2, 3, 4}), 9, Z_DEFAULT_STRATEGY));
+  return PNGBuild(image, ZlibCompress(FilterRows(image, {0, 1, 2, 3, 4}), 9, Z_DEFAULT_STRATEGY));
 }
 
 TestImage PaletteImage() {
@@ -32,16 +32,16 @@ TestImage PaletteImage() {
 
 Bytes PaletteFile() {
   TestImage image = PaletteImage();
-  return PngBuild(image, ZlibCompress(FilterRows(image, {0}), 9, Z_DEFAULT_STRATEGY));
+  return PNGBuild(image, ZlibCompress(FilterRows(image, {0}), 9, Z_DEFAULT_STRATEGY));
 }
 
-std::vector<PngChunk>::iterator ChunkFind(std::vector<PngChunk> *chunks, const char *type) {
+std::vector<PNGChunk>::iterator ChunkFind(std::vector<PNGChunk> *chunks, const char *type) {
   for (auto i = chunks->begin(); i != chunks->end(); ++i)
     if (i->type == type) return i;
   return chunks->end();
 }
 
-void ChunkRemove(std::vector<PngChunk> *chunks, const char *type) {
+void ChunkRemove(std::vector<PNGChunk> *chunks, const char *type) {
   for (auto i = ChunkFind(chunks, type); i != chunks->end(); i = ChunkFind(chunks, type)) chunks->erase(i);
 }
 
@@ -56,7 +56,7 @@ const Bytes greyArea = {0, 1, 2, 3, 0};
 
 Bytes GreyFile(uint32_t width, uint32_t height, const BitWriter &bits, const Bytes &area) {
   TestImage header = {width, height, 0, 8, {}, {}, {}};
-  return PngBuild(header, ZlibWrap(bits.bytes, area));
+  return PNGBuild(header, ZlibWrap(bits.bytes, area));
 }
 
 const DeflateCode &FixedLiterals() {
@@ -131,16 +131,16 @@ const RefusalCase refusalCases[] = {
      true},
     {"first chunk is not IHDR",
      [](bool fault) {
-       std::vector<PngChunk> chunks = PngSplit(RgbFile());
-       chunks.insert(chunks.begin() + (fault ? 0 : 1), PngChunk{"tEXt", textChunk});
-       return PngJoin(chunks);
+       std::vector<PNGChunk> chunks = PNGSplit(RgbFile());
+       chunks.insert(chunks.begin() + (fault ? 0 : 1), PNGChunk{"tEXt", textChunk});
+       return PNGJoin(chunks);
      },
      true},
     {"IHDR shorter than 13 bytes (14 are fine)",
      [](bool fault) {
-       std::vector<PngChunk> chunks = PngSplit(RgbFile());
+       std::vector<PNGChunk> chunks = PNGSplit(RgbFile());
        chunks[0].data.resize(fault ? 12 : 14);
-       return PngJoin(chunks);
+       return PNGJoin(chunks);
      },
      false},
     {"IHDR runs past the data",
@@ -162,177 +162,177 @@ const RefusalCase refusalCases[] = {
     {"width 30001 (30000 is fine)",
      [](bool fault) {
        TestImage image = TestImageMake(2, 8, fault ? 30001 : 30000, 1, 3);
-       return PngBuild(image, ZlibCompress(FilterRows(image, {1}), 6, Z_DEFAULT_STRATEGY));
+       return PNGBuild(image, ZlibCompress(FilterRows(image, {1}), 6, Z_DEFAULT_STRATEGY));
      },
      true},
     {"height 30001 (30000 is fine)",
      [](bool fault) {
        TestImage image = TestImageMake(0, 8, 1, fault ? 30001 : 30000, 3);
-       return PngBuild(image, ZlibCompress(FilterRows(image, {2}), 6, Z_DEFAULT_STRATEGY));
+       return PNGBuild(image, ZlibCompress(FilterRows(image, {2}), 6, Z_DEFAULT_STRATEGY));
      },
      true},
     {"width 0",
      [](bool fault) {
-       return PngJoin({{"IHDR", PngIhdr(fault ? 0 : 1, 2, 8, 0)},
+       return PNGJoin({{"IHDR", PNGIhdr(fault ? 0 : 1, 2, 8, 0)},
                        {"IDAT", ZlibCompress(fault ? Bytes{0, 0} : Bytes{0, 0x55, 0, 0x66}, 6, Z_DEFAULT_STRATEGY)},
                        {"IEND", {}}});
      },
      true},
     {"height 0",
      [](bool fault) {
-       return PngJoin({{"IHDR", PngIhdr(2, fault ? 0 : 1, 8, 0)},
+       return PNGJoin({{"IHDR", PNGIhdr(2, fault ? 0 : 1, 8, 0)},
                        {"IDAT", ZlibCompress(fault ? Bytes{} : Bytes{0, 0x55, 0x66}, 6, Z_DEFAULT_STRATEGY)},
                        {"IEND", {}}});
      },
      true},
     {"compression method 1",
      [](bool fault) {
-       std::vector<PngChunk> chunks = PngSplit(RgbFile());
+       std::vector<PNGChunk> chunks = PNGSplit(RgbFile());
        chunks[0].data[10] = fault ? 1 : 0;
-       return PngJoin(chunks);
+       return PNGJoin(chunks);
      },
      true},
     {"filter method 1",
      [](bool fault) {
-       std::vector<PngChunk> chunks = PngSplit(RgbFile());
+       std::vector<PNGChunk> chunks = PNGSplit(RgbFile());
        chunks[0].data[11] = fault ? 1 : 0;
-       return PngJoin(chunks);
+       return PNGJoin(chunks);
      },
      true},
     {"interlace method 1 (Adam7, written by libpng)",
      [](bool fault) { return LibpngWrite(RgbImage(), PNG_ALL_FILTERS, fault); }, true},
     {"interlace method 2",
      [](bool fault) {
-       std::vector<PngChunk> chunks = PngSplit(RgbFile());
+       std::vector<PNGChunk> chunks = PNGSplit(RgbFile());
        chunks[0].data[12] = fault ? 2 : 0;
-       return PngJoin(chunks);
+       return PNGJoin(chunks);
      },
      true},
 
     // Palette walk.
     {"palette image without PLTE",
      [](bool fault) {
-       std::vector<PngChunk> chunks = PngSplit(PaletteFile());
+       std::vector<PNGChunk> chunks = PNGSplit(PaletteFile());
        if (fault) ChunkRemove(&chunks, "PLTE");
-       return PngJoin(chunks);
+       return PNGJoin(chunks);
      },
      true},
     {"PLTE of 770 bytes (768 are fine)",
      [](bool fault) {
-       std::vector<PngChunk> chunks = PngSplit(PaletteFile());
+       std::vector<PNGChunk> chunks = PNGSplit(PaletteFile());
        ChunkFind(&chunks, "PLTE")->data.resize(fault ? 770 : 768);
-       return PngJoin(chunks);
+       return PNGJoin(chunks);
      },
      true},
     {"PLTE of 771 bytes, a multiple of 3 over 768",
      [](bool fault) {
-       std::vector<PngChunk> chunks = PngSplit(PaletteFile());
+       std::vector<PNGChunk> chunks = PNGSplit(PaletteFile());
        ChunkFind(&chunks, "PLTE")->data.resize(fault ? 771 : 768);
-       return PngJoin(chunks);
+       return PNGJoin(chunks);
      },
      true},
     {"PLTE of 13 bytes, not a multiple of 3",
      [](bool fault) {
-       std::vector<PngChunk> chunks = PngSplit(PaletteFile());
+       std::vector<PNGChunk> chunks = PNGSplit(PaletteFile());
        ChunkFind(&chunks, "PLTE")->data.resize(fault ? 13 : 12);
-       return PngJoin(chunks);
+       return PNGJoin(chunks);
      },
      true},
     {"tRNS of 257 bytes (256 are fine)",
      [](bool fault) {
-       std::vector<PngChunk> chunks = PngSplit(PaletteFile());
+       std::vector<PNGChunk> chunks = PNGSplit(PaletteFile());
        ChunkFind(&chunks, "PLTE")->data.resize(768);
        ChunkFind(&chunks, "tRNS")->data.resize(fault ? 257 : 256, 0x80);
-       return PngJoin(chunks);
+       return PNGJoin(chunks);
      },
      true},
     {"palette image: a chunk after IDAT runs past the data",
      [](bool fault) {
-       std::vector<PngChunk> chunks = PngSplit(PaletteFile());
-       chunks.insert(chunks.end() - 1, PngChunk{"tEXt", textChunk});
-       Bytes file = PngJoin(chunks);
-       if (fault) LengthPatch(&file, PngChunkOffset(file, "tEXt"), 0xFFFFFF00u);
+       std::vector<PNGChunk> chunks = PNGSplit(PaletteFile());
+       chunks.insert(chunks.end() - 1, PNGChunk{"tEXt", textChunk});
+       Bytes file = PNGJoin(chunks);
+       if (fault) LengthPatch(&file, PNGChunkOffset(file, "tEXt"), 0xFFFFFF00u);
        return file;
      },
      true},
     {"palette image: the data ends without IEND",
      [](bool fault) {
-       std::vector<PngChunk> chunks = PngSplit(PaletteFile());
+       std::vector<PNGChunk> chunks = PNGSplit(PaletteFile());
        if (fault) ChunkRemove(&chunks, "IEND");
-       return PngJoin(chunks);
+       return PNGJoin(chunks);
      },
      true},
 
     // Compressed byte stream.
     {"no IDAT before IEND",
      [](bool fault) {
-       std::vector<PngChunk> chunks = PngSplit(RgbFile());
+       std::vector<PNGChunk> chunks = PNGSplit(RgbFile());
        if (fault) ChunkRemove(&chunks, "IDAT");
-       return PngJoin(chunks);
+       return PNGJoin(chunks);
      },
      true},
     {"an IDAT of length 0 in the stream (after its end it is never read)",
      [](bool fault) {
-       std::vector<PngChunk> chunks = PngSplit(RgbFile());
+       std::vector<PNGChunk> chunks = PNGSplit(RgbFile());
        auto idat = ChunkFind(&chunks, "IDAT");
-       chunks.insert(fault ? idat : idat + 1, PngChunk{"IDAT", {}});
-       return PngJoin(chunks);
+       chunks.insert(fault ? idat : idat + 1, PNGChunk{"IDAT", {}});
+       return PNGJoin(chunks);
      },
      false},
     {"a chunk before IDAT runs past the data",
      [](bool fault) {
-       std::vector<PngChunk> chunks = PngSplit(RgbFile());
-       chunks.insert(ChunkFind(&chunks, "IDAT"), PngChunk{"tEXt", textChunk});
-       Bytes file = PngJoin(chunks);
-       if (fault) LengthPatch(&file, PngChunkOffset(file, "tEXt"), 0xFFFFFF00u);
+       std::vector<PNGChunk> chunks = PNGSplit(RgbFile());
+       chunks.insert(ChunkFind(&chunks, "IDAT"), PNGChunk{"tEXt", textChunk});
+       Bytes file = PNGJoin(chunks);
+       if (fault) LengthPatch(&file, PNGChunkOffset(file, "tEXt"), 0xFFFFFF00u);
        return file;
      },
      true},
     {"IDAT's CRC runs past the data (a missing IEND alone is fine)",
      [](bool fault) {
        Bytes file = RgbFile();
-       file.resize(PngChunkOffset(file, "IEND") - (fault ? 1 : 0));
+       file.resize(PNGChunkOffset(file, "IEND") - (fault ? 1 : 0));
        return file;
      },
      false},
     {"stream cut short before IEND (the Adler-32 alone may be missing)",
      [](bool fault) {
-       std::vector<PngChunk> chunks = PngSplit(RgbFile());
+       std::vector<PNGChunk> chunks = PNGSplit(RgbFile());
        Bytes &stream = ChunkFind(&chunks, "IDAT")->data;
        stream.resize(stream.size() - (fault ? 5 : 4));
-       return PngJoin(chunks);
+       return PNGJoin(chunks);
      },
      false},
     {"stream cut short at the end of the data",
      [](bool fault) {
-       std::vector<PngChunk> chunks = PngSplit(RgbFile());
+       std::vector<PNGChunk> chunks = PNGSplit(RgbFile());
        Bytes &stream = ChunkFind(&chunks, "IDAT")->data;
        stream.resize(stream.size() - (fault ? 5 : 4));
        ChunkRemove(&chunks, "IEND");
-       return PngJoin(chunks);
+       return PNGJoin(chunks);
      },
      false},
 
     // zlib header.
     {"compression method 7 in CMF",
      [](bool fault) {
-       std::vector<PngChunk> chunks = PngSplit(RgbFile());
+       std::vector<PNGChunk> chunks = PNGSplit(RgbFile());
        ChunkFind(&chunks, "IDAT")->data[0] = fault ? 0x77 : 0x78;
-       return PngJoin(chunks);
+       return PNGJoin(chunks);
      },
      true},
     {"window bits 8 in CMF",
      [](bool fault) {
-       std::vector<PngChunk> chunks = PngSplit(RgbFile());
+       std::vector<PNGChunk> chunks = PNGSplit(RgbFile());
        ChunkFind(&chunks, "IDAT")->data[0] = fault ? 0x88 : 0x78;
-       return PngJoin(chunks);
+       return PNGJoin(chunks);
      },
      true},
     {"preset dictionary bit in FLG",
      [](bool fault) {
-       std::vector<PngChunk> chunks = PngSplit(RgbFile());
+       std::vector<PNGChunk> chunks = PNGSplit(RgbFile());
        if (fault) ChunkFind(&chunks, "IDAT")->data[1] |= 0x20;
-       return PngJoin(chunks);
+       return PNGJoin(chunks);
      },
      true},
 
@@ -452,7 +452,7 @@ const RefusalCase refusalCases[] = {
     {"filter type 5",
      [](bool fault) {
        TestImage image = RgbImage();
-       return PngBuild(image, ZlibCompress(FilterRows(image, {4, 4, fault ? uint8_t(5) : uint8_t(4)}), 9, Z_DEFAULT_STRATEGY));
+       return PNGBuild(image, ZlibCompress(FilterRows(image, {4, 4, fault ? uint8_t(5) : uint8_t(4)}), 9, Z_DEFAULT_STRATEGY));
      },
      true},
 };
@@ -464,9 +464,7 @@ TEST(PngRefusal, EachFaultIsRefusedWhereItsValidTwinDecodes) {
     SCOPED_TRACE(c.name);
     for (bool fault : {false, true}) {
       Bytes file = c.make(fault);
-      PNGReader reader = {};
-      reader.data = file.data();
-      reader.size = file.size();
+      PNGReader reader = PNGReaderMake(file.data(), file.size());
       uint32_t sentinel = 0xDEADBEEFu;
       uint32_t *pixels = &sentinel, width = 77, height = 88;
       TestHeapReset();
@@ -518,11 +516,11 @@ TEST(PngRefusal, KindsOutsideTheTable) {
   TestImage grey = TestImageMake(0, 8, 6, 2, 5);
   for (const Kind &k : invented) {
     SCOPED_TRACE(testing::Message() << "type " << int(k.colourType) << " depth " << int(k.bitDepth));
-    std::vector<PngChunk> chunks = PngSplit(PngBuild(grey, ZlibCompress(FilterRows(grey, {0}), 6, Z_DEFAULT_STRATEGY)));
+    std::vector<PNGChunk> chunks = PNGSplit(PNGBuild(grey, ZlibCompress(FilterRows(grey, {0}), 6, Z_DEFAULT_STRATEGY)));
     chunks[0].data[8] = k.bitDepth;
     chunks[0].data[9] = k.colourType;
-    chunks.insert(chunks.begin() + 1, PngChunk{"PLTE", Bytes(768, 0x40)});
-    EXPECT_FALSE(TestDecodeBytes(PngJoin(chunks)).ok);
+    chunks.insert(chunks.begin() + 1, PNGChunk{"PLTE", Bytes(768, 0x40)});
+    EXPECT_FALSE(TestDecodeBytes(PNGJoin(chunks)).ok);
   }
 }
 
@@ -530,9 +528,7 @@ TEST(PngRefusal, FailedAllocationsReleaseEverythingAndStoreNothing) {
   Bytes file = RgbFile();
   for (int failAt : {1, 2}) {
     SCOPED_TRACE(failAt);
-    PNGReader reader = {};
-    reader.data = file.data();
-    reader.size = file.size();
+    PNGReader reader = PNGReaderMake(file.data(), file.size());
     uint32_t *pixels = nullptr, width = 0, height = 0;
     TestHeapReset(failAt);
     EXPECT_FALSE(PNGDecode(&reader, &pixels, &width, &height, TestHeapAllocate, TestHeapRelease));
@@ -548,13 +544,11 @@ TEST(PngRefusal, FailedAllocationsReleaseEverythingAndStoreNothing) {
 TEST(PngRefusal, LargestImageAsksForSizesWithoutOverflow) {
   // 30000 × 30000 RGBA: the requests are made (and refused by this heap)
   // with their full 64-bit values.
-  Bytes file = PngJoin({{"IHDR", PngIhdr(30000, 30000, 8, 6)},
+  Bytes file = PNGJoin({{"IHDR", PNGIhdr(30000, 30000, 8, 6)},
                         {"IDAT", ZlibCompress(Bytes(1000, 0), 9, Z_DEFAULT_STRATEGY)},
                         {"IEND", {}}});
   TestHeapReset();
-  PNGReader reader = {};
-  reader.data = file.data();
-  reader.size = file.size();
+  PNGReader reader = PNGReaderMake(file.data(), file.size());
   uint32_t *pixels = nullptr, width, height;
   EXPECT_FALSE(PNGDecode(&reader, &pixels, &width, &height, TestHeapAllocate, TestHeapRelease));
   ASSERT_EQ(testHeap.sizes.size(), 1u);

@@ -28,15 +28,13 @@ std::vector<SmallFile> SmallFiles() {
       {"rgb", LibpngWrite(rgb, PNG_ALL_FILTERS)},
       {"rgba", LibpngWrite(rgba, PNG_ALL_FILTERS)},
       {"palette 2-bit", LibpngWrite(palette, PNG_ALL_FILTERS)},
-      {"rgb stored, IDAT in 50-byte chunks", PngBuild(wide, ZlibCompress(FilterRows(wide, {0, 2, 4}), 0, Z_DEFAULT_STRATEGY), 50)},
+      {"rgb stored, IDAT in 50-byte chunks", PNGBuild(wide, ZlibCompress(FilterRows(wide, {0, 2, 4}), 0, Z_DEFAULT_STRATEGY), 50)},
   };
 }
 
 // Decodes through the counting heap and checks what any result must satisfy.
 TestDecode DecodeChecked(const Bytes &file) {
-  PNGReader reader = {};
-  reader.data = file.data();
-  reader.size = file.size();
+  PNGReader reader = PNGReaderMake(file.data(), file.size());
   uint32_t *pixels = nullptr;
   TestDecode result = {false, 0, 0, {}};
   TestHeapReset();
@@ -62,9 +60,9 @@ TestDecode DecodeChecked(const Bytes &file) {
 // The file offset just past the last byte of DEFLATE data (the byte before
 // the Adler-32), wherever the IDAT chunks split the stream.
 size_t DeflateEnd(const Bytes &file) {
-  size_t streamLength = PngIdatData(file).size(), seen = 0;
+  size_t streamLength = PNGIdatData(file).size(), seen = 0;
   for (int i = 0;; i++) {
-    size_t at = PngChunkOffset(file, "IDAT", i);
+    size_t at = PNGChunkOffset(file, "IDAT", i);
     size_t length = static_cast<size_t>(file[at]) << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3];
     if (seen + length > streamLength - 5) return at + 8 + (streamLength - 5 - seen) + 1;
     seen += length;
@@ -123,23 +121,21 @@ TEST(PngRobustness, DimensionsFromTheHeaderAlone) {
     int width, height;
   };
   Bytes good = LibpngWrite(TestImageMake(2, 8, 17, 5, 1), PNG_ALL_FILTERS);
-  Bytes headerOnly = PngJoin({{"IHDR", PngIhdr(40000, 0, 16, 4, 1, 1, 1)}});
-  Bytes notFirst = PngJoin({{"tEXt", {'a', 0, 'b'}}, {"IHDR", PngIhdr(3, 3, 8, 2)}});
+  Bytes headerOnly = PNGJoin({{"IHDR", PNGIhdr(40000, 0, 16, 4, 1, 1, 1)}});
+  Bytes notFirst = PNGJoin({{"tEXt", {'a', 0, 'b'}}, {"IHDR", PNGIhdr(3, 3, 8, 2)}});
   const DimensionCase cases[] = {
       {"a whole file", good, true, 17, 5},
       {"a header past every limit, and nothing after it", headerOnly, true, 40000, 0},
       {"header cut inside its CRC", Bytes(headerOnly.begin(), headerOnly.end() - 1), false, 0, 0},
-      {"width past what an int holds", PngJoin({{"IHDR", PngIhdr(0x80000000u, 1, 8, 2)}}), false, 0, 0},
+      {"width past what an int holds", PNGJoin({{"IHDR", PNGIhdr(0x80000000u, 1, 8, 2)}}), false, 0, 0},
       {"IHDR not first", notFirst, false, 0, 0},
-      {"IHDR of 12 bytes", PngJoin({{"IHDR", Bytes(12, 1)}}), false, 0, 0},
+      {"IHDR of 12 bytes", PNGJoin({{"IHDR", Bytes(12, 1)}}), false, 0, 0},
       {"signature only", Bytes(good.begin(), good.begin() + 8), false, 0, 0},
       {"7 bytes", Bytes(good.begin(), good.begin() + 7), false, 0, 0},
   };
   for (const DimensionCase &c : cases) {
     SCOPED_TRACE(c.name);
-    PNGReader reader = {};
-    reader.data = c.file.data();
-    reader.size = c.file.size();
+    PNGReader reader = PNGReaderMake(c.file.data(), c.file.size());
     int width = -5, height = -6;
     EXPECT_EQ(PNGReadDimensions(&reader, &width, &height), c.ok);
     EXPECT_EQ(width, c.ok ? c.width : -5);
@@ -168,7 +164,7 @@ TEST(PngRobustness, FuzzSeedsAreValidImages) {
     std::vector<uint32_t> reference;
     uint32_t w, h;
     // libpng drops a tRNS that comes before PLTE; this decoder keeps it.
-    size_t trns = PngChunkOffset(file, "tRNS"), plte = PngChunkOffset(file, "PLTE");
+    size_t trns = PNGChunkOffset(file, "tRNS"), plte = PNGChunkOffset(file, "PLTE");
     bool trnsFirst = trns && plte && trns < plte;
     if (!trnsFirst && LibpngRead(file, &reference, &w, &h)) {
       EXPECT_EQ(mine.pixels, reference);

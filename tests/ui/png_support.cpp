@@ -1,5 +1,5 @@
 // PNG test helpers: libpng writing and reading through memory, chunk
-// surgery, zlib streams and hand-made DEFLATE bits.
+// surgery and zlib streams.
 #include "tests/ui/png_support.h"
 
 #include <png.h>
@@ -51,14 +51,6 @@ void PutWord(Bytes *out, uint32_t value) {
 uint32_t GetWord(const uint8_t *bytes) {
   return static_cast<uint32_t>(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
 }
-
-const uint16_t lengthBases[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                  31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-const uint8_t lengthExtras[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-const uint16_t distanceBases[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-                                    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-const uint8_t distanceExtras[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-const uint8_t codeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
 uint8_t Paeth(int a, int b, int c) {
   int p = a + b - c, pa = abs(p - a), pb = abs(p - b), pc = abs(p - c);
@@ -243,13 +235,13 @@ bool LibpngRead(const Bytes &file, std::vector<uint32_t> *pixels, uint32_t *widt
   return true;
 }
 
-std::vector<PngChunk> PngSplit(const Bytes &file) {
-  std::vector<PngChunk> chunks;
+std::vector<PNGChunk> PNGSplit(const Bytes &file) {
+  std::vector<PNGChunk> chunks;
   size_t at = 8;
   while (at + 12 <= file.size()) {
     uint32_t length = GetWord(file.data() + at);
     if (file.size() - at - 12 < length) break;
-    PngChunk chunk = {std::string(reinterpret_cast<const char *>(file.data() + at + 4), 4),
+    PNGChunk chunk = {std::string(reinterpret_cast<const char *>(file.data() + at + 4), 4),
                       Bytes(file.begin() + at + 8, file.begin() + at + 8 + length)};
     chunks.push_back(chunk);
     at += 12 + length;
@@ -257,9 +249,9 @@ std::vector<PngChunk> PngSplit(const Bytes &file) {
   return chunks;
 }
 
-Bytes PngJoin(const std::vector<PngChunk> &chunks) {
+Bytes PNGJoin(const std::vector<PNGChunk> &chunks) {
   Bytes out = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-  for (const PngChunk &chunk : chunks) {
+  for (const PNGChunk &chunk : chunks) {
     PutWord(&out, static_cast<uint32_t>(chunk.data.size()));
     size_t typeAt = out.size();
     out.insert(out.end(), chunk.type.begin(), chunk.type.end());
@@ -269,7 +261,7 @@ Bytes PngJoin(const std::vector<PngChunk> &chunks) {
   return out;
 }
 
-Bytes PngIhdr(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType, uint8_t compression, uint8_t filter,
+Bytes PNGIhdr(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType, uint8_t compression, uint8_t filter,
               uint8_t interlace) {
   Bytes data;
   PutWord(&data, width);
@@ -282,8 +274,8 @@ Bytes PngIhdr(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourT
   return data;
 }
 
-Bytes PngBuild(const TestImage &image, const Bytes &zlibStream, uint32_t idatSize) {
-  std::vector<PngChunk> chunks = {{"IHDR", PngIhdr(image.width, image.height, image.bitDepth, image.colourType)}};
+Bytes PNGBuild(const TestImage &image, const Bytes &zlibStream, uint32_t idatSize) {
+  std::vector<PNGChunk> chunks = {{"IHDR", PNGIhdr(image.width, image.height, image.bitDepth, image.colourType)}};
   if (image.colourType == 3) chunks.push_back({"PLTE", image.palette});
   if (!image.trns.empty()) chunks.push_back({"tRNS", image.trns});
   for (size_t at = 0; at < zlibStream.size(); at += idatSize) {
@@ -291,12 +283,12 @@ Bytes PngBuild(const TestImage &image, const Bytes &zlibStream, uint32_t idatSiz
     chunks.push_back({"IDAT", Bytes(zlibStream.begin() + at, zlibStream.begin() + at + n)});
   }
   chunks.push_back({"IEND", {}});
-  return PngJoin(chunks);
+  return PNGJoin(chunks);
 }
 
-Bytes PngIdatData(const Bytes &file) {
+Bytes PNGIdatData(const Bytes &file) {
   Bytes data;
-  for (const PngChunk &chunk : PngSplit(file))
+  for (const PNGChunk &chunk : PNGSplit(file))
     if (chunk.type == "IDAT") data.insert(data.end(), chunk.data.begin(), chunk.data.end());
   return data;
 }
@@ -367,9 +359,7 @@ Bytes ZlibWrap(const Bytes &deflate, const Bytes &payload) {
 }
 
 TestDecode TestDecodeBytes(const Bytes &file) {
-  PNGReader reader = {};
-  reader.data = file.data();
-  reader.size = file.size();
+  PNGReader reader = PNGReaderMake(file.data(), file.size());
   uint32_t *pixels = nullptr;
   TestDecode result = {false, 0, 0, {}};
   result.ok = PNGDecode(&reader, &pixels, &result.width, &result.height, TestAllocate, free);
@@ -378,122 +368,6 @@ TestDecode TestDecodeBytes(const Bytes &file) {
     free(pixels);
   }
   return result;
-}
-
-void BitWriterPut(BitWriter *writer, uint32_t value, uint32_t n) {
-  for (uint32_t i = 0; i < n; i++) {
-    if (writer->bitCount % 8 == 0) writer->bytes.push_back(0);
-    writer->bytes.back() |= static_cast<uint8_t>(((value >> i) & 1) << (writer->bitCount % 8));
-    writer->bitCount++;
-  }
-}
-
-void BitWriterPutCode(BitWriter *writer, uint32_t code, uint32_t length) {
-  for (uint32_t i = length; i-- > 0;) BitWriterPut(writer, (code >> i) & 1, 1);
-}
-
-void BitWriterAlign(BitWriter *writer) {
-  writer->bitCount = static_cast<uint32_t>(writer->bytes.size()) * 8;
-}
-
-std::vector<uint32_t> HuffmanCodes(const Bytes &lengths) {
-  uint32_t counts[16] = {}, next[16] = {};
-  for (uint8_t length : lengths) counts[length]++;
-  counts[0] = 0;
-  for (uint32_t length = 1, code = 0; length < 16; length++) {
-    code = (code + counts[length - 1]) << 1;
-    next[length] = code;
-  }
-  std::vector<uint32_t> codes;
-  for (uint8_t length : lengths) codes.push_back(length ? next[length]++ : 0);
-  return codes;
-}
-
-Bytes HuffmanCompleteLengths(const std::vector<uint32_t> &used, uint32_t count) {
-  Bytes lengths(count, 0);
-  uint32_t n = static_cast<uint32_t>(used.size()), k = 0;
-  while ((2u << k) <= n) k++;  // 2^k <= n < 2^(k+1)
-  if (n == 1) {
-    lengths[used[0]] = 1;
-    return lengths;
-  }
-  uint32_t shorter = (2u << k) - n;  // codes of length k; the rest get k + 1
-  for (uint32_t i = 0; i < n; i++) lengths[used[i]] = static_cast<uint8_t>(i < shorter ? k : k + 1);
-  return lengths;
-}
-
-DeflateCode DeflateCodeMake(const Bytes &lengths) {
-  return {lengths, HuffmanCodes(lengths)};
-}
-
-DeflateCode DeflateFixedLiterals() {
-  Bytes lengths(288);
-  for (uint32_t i = 0; i < 288; i++) lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
-  return DeflateCodeMake(lengths);
-}
-
-DeflateCode DeflateFixedDistances() {
-  return DeflateCodeMake(Bytes(32, 5));
-}
-
-void DeflatePutSymbol(BitWriter *writer, const DeflateCode &code, uint32_t symbol) {
-  BitWriterPutCode(writer, code.codes[symbol], code.lengths[symbol]);
-}
-
-void DeflatePutMatch(BitWriter *writer, const DeflateCode &literals, const DeflateCode &distances, uint32_t length,
-                     uint32_t distance) {
-  uint32_t l = 28;
-  while (lengthBases[l] > length) l--;
-  DeflatePutSymbol(writer, literals, 257 + l);
-  BitWriterPut(writer, length - lengthBases[l], lengthExtras[l]);
-  uint32_t d = 29;
-  while (distanceBases[d] > distance) d--;
-  DeflatePutSymbol(writer, distances, d);
-  BitWriterPut(writer, distance - distanceBases[d], distanceExtras[d]);
-}
-
-std::vector<CodeLengthSymbol> CodeLengthsEncode(const Bytes &lengths) {
-  std::vector<CodeLengthSymbol> symbols;
-  size_t i = 0;
-  while (i < lengths.size()) {
-    size_t run = 1;
-    while (i + run < lengths.size() && lengths[i + run] == lengths[i]) run++;
-    if (lengths[i] == 0 && run >= 11) {
-      run = run > 138 ? 138 : run;
-      symbols.push_back({18, static_cast<uint32_t>(run - 11)});
-    } else if (lengths[i] == 0 && run >= 3) {
-      run = run > 10 ? 10 : run;
-      symbols.push_back({17, static_cast<uint32_t>(run - 3)});
-    } else if (i > 0 && lengths[i - 1] == lengths[i] && run >= 3) {
-      run = run > 6 ? 6 : run;
-      symbols.push_back({16, static_cast<uint32_t>(run - 3)});
-    } else {
-      run = 1;
-      symbols.push_back({lengths[i], 0});
-    }
-    i += run;
-  }
-  return symbols;
-}
-
-void DeflatePutDynamicHeader(BitWriter *writer, bool final, uint32_t literalCount, uint32_t distanceCount,
-                             const std::vector<CodeLengthSymbol> &symbols) {
-  BitWriterPut(writer, final ? 1 : 0, 1);
-  BitWriterPut(writer, 2, 2);
-  BitWriterPut(writer, literalCount - 257, 5);
-  BitWriterPut(writer, distanceCount - 1, 5);
-  BitWriterPut(writer, 19 - 4, 4);
-  // 13 lengths of 4 bits and 6 of 5 bits make a complete code over all 19.
-  Bytes codeLengthLengths(19);
-  for (uint32_t i = 0; i < 19; i++) codeLengthLengths[codeLengthOrder[i]] = i < 13 ? 4 : 5;
-  for (uint32_t i = 0; i < 19; i++) BitWriterPut(writer, codeLengthLengths[codeLengthOrder[i]], 3);
-  DeflateCode code = DeflateCodeMake(codeLengthLengths);
-  for (const CodeLengthSymbol &s : symbols) {
-    DeflatePutSymbol(writer, code, s.symbol);
-    if (s.symbol == 16) BitWriterPut(writer, s.extra, 2);
-    if (s.symbol == 17) BitWriterPut(writer, s.extra, 3);
-    if (s.symbol == 18) BitWriterPut(writer, s.extra, 7);
-  }
 }
 
 TestHeap testHeap;
@@ -531,7 +405,7 @@ void TestHeapRelease(void *block) {
   testHeap.badRelease = true;
 }
 
-size_t PngChunkOffset(const Bytes &file, const char *type, int nth) {
+size_t PNGChunkOffset(const Bytes &file, const char *type, int nth) {
   size_t at = 8;
   while (at + 8 <= file.size()) {
     if (memcmp(file.data() + at + 4, type, 4) == 0 && nth-- == 0) return at;

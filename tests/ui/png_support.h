@@ -1,14 +1,13 @@
 // PNG test helpers: test images, files written and read by libpng, chunk
-// surgery, zlib streams and a bit writer for hand-made DEFLATE data.
+// surgery and zlib streams; hand-made DEFLATE data comes from deflate_writer.h.
 #pragma once
 #include <stdint.h>
 
 #include <string>
 #include <vector>
 
+#include "tests/support/deflate_writer.h"
 #include "ui/png.h"
-
-typedef std::vector<uint8_t> Bytes;
 
 // An image as stored before filtering: packed rows of TestRowBytes bytes.
 struct TestImage {
@@ -35,21 +34,21 @@ Bytes LibpngWrite(const TestImage &image, int filters, bool interlace = false, i
 // palette images only, as the decoder does. False when libpng refuses.
 bool LibpngRead(const Bytes &file, std::vector<uint32_t> *pixels, uint32_t *width, uint32_t *height);
 
-struct PngChunk {
+struct PNGChunk {
   std::string type;
   Bytes data;
 };
 // The chunks of a file (whose chunks must be well formed); CRCs are dropped.
-std::vector<PngChunk> PngSplit(const Bytes &file);
+std::vector<PNGChunk> PNGSplit(const Bytes &file);
 // Signature plus chunks with correct CRCs.
-Bytes PngJoin(const std::vector<PngChunk> &chunks);
-Bytes PngIhdr(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType, uint8_t compression = 0,
+Bytes PNGJoin(const std::vector<PNGChunk> &chunks);
+Bytes PNGIhdr(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType, uint8_t compression = 0,
               uint8_t filter = 0, uint8_t interlace = 0);
 // A whole file: IHDR, PLTE and tRNS when the image has them, the stream as
 // IDAT chunks of at most idatSize bytes, IEND.
-Bytes PngBuild(const TestImage &image, const Bytes &zlibStream, uint32_t idatSize = 0x7FFFFFFF);
+Bytes PNGBuild(const TestImage &image, const Bytes &zlibStream, uint32_t idatSize = 0x7FFFFFFF);
 // All IDAT data of a file, in order.
-Bytes PngIdatData(const Bytes &file);
+Bytes PNGIdatData(const Bytes &file);
 
 // Filtered rows (filter byte before each row), with each row's filter type
 // from filters (repeated when shorter than the image).
@@ -67,45 +66,6 @@ struct TestDecode {
 };
 TestDecode TestDecodeBytes(const Bytes &file);
 
-// DEFLATE bits: values least significant bit first, Huffman codes most
-// significant bit first.
-struct BitWriter {
-  Bytes bytes;
-  uint32_t bitCount;
-};
-void BitWriterPut(BitWriter *writer, uint32_t value, uint32_t n);
-void BitWriterPutCode(BitWriter *writer, uint32_t code, uint32_t length);
-void BitWriterAlign(BitWriter *writer);
-
-// Canonical codes of the lengths (0 for unused symbols).
-std::vector<uint32_t> HuffmanCodes(const Bytes &lengths);
-// Lengths of a complete code over the used symbols (others 0).
-Bytes HuffmanCompleteLengths(const std::vector<uint32_t> &used, uint32_t count);
-
-struct DeflateCode {
-  Bytes lengths;
-  std::vector<uint32_t> codes;
-};
-DeflateCode DeflateCodeMake(const Bytes &lengths);
-DeflateCode DeflateFixedLiterals();
-DeflateCode DeflateFixedDistances();
-void DeflatePutSymbol(BitWriter *writer, const DeflateCode &code, uint32_t symbol);
-// A back-reference: its length symbol and extra bits, then its distance.
-void DeflatePutMatch(BitWriter *writer, const DeflateCode &literals, const DeflateCode &distances, uint32_t length,
-                     uint32_t distance);
-
-// One code-length symbol of a dynamic header with its extra bits.
-struct CodeLengthSymbol {
-  uint32_t symbol, extra;
-};
-// Code-length symbols that spell out the lengths with plain symbols and runs
-// of 16, 17 and 18.
-std::vector<CodeLengthSymbol> CodeLengthsEncode(const Bytes &lengths);
-// A dynamic block header (BFINAL, BTYPE 2, HLIT, HDIST, HCLEN, the code-length
-// code, the symbols), with a complete code-length code.
-void DeflatePutDynamicHeader(BitWriter *writer, bool final, uint32_t literalCount, uint32_t distanceCount,
-                             const std::vector<CodeLengthSymbol> &symbols);
-
 // A heap that counts and checks every allocation the decoder makes through
 // it; failAt makes the n-th allocation (from 1) return null.
 struct TestHeap {
@@ -120,4 +80,4 @@ void TestHeapReset(int failAt = 0);
 void *TestHeapAllocate(uint64_t size);
 void TestHeapRelease(void *block);
 // The byte offset of the nth chunk of that type in a file, or 0.
-size_t PngChunkOffset(const Bytes &file, const char *type, int nth = 0);
+size_t PNGChunkOffset(const Bytes &file, const char *type, int nth = 0);

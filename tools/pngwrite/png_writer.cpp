@@ -13,21 +13,21 @@ constexpr int PALETTE_LIMIT = 256;
 constexpr int PALETTE_SLOTS = 1024;  // open hash of colour words, at most a quarter full
 
 // Distinct colour words of an image, up to PALETTE_LIMIT + 1 of them.
-struct PngColourSet {
+struct PNGColourSet {
   uint32_t words[PALETTE_SLOTS];
   int16_t index[PALETTE_SLOTS];  // −1 empty, else the entry's palette index
   uint32_t entries[PALETTE_LIMIT + 1];
   int count;
 };
 
-int PngSlotOf(const PngColourSet *set, uint32_t word) {
+int PNGSlotOf(const PNGColourSet *set, uint32_t word) {
   uint32_t slot = (word * 2654435761u) >> 22;  // the top 10 bits
   while (set->index[slot] >= 0 && set->words[slot] != word) slot = (slot + 1) & (PALETTE_SLOTS - 1);
   return static_cast<int>(slot);
 }
 
 // Collects the colours; false as soon as there are more than PALETTE_LIMIT.
-bool PngColourSetBuild(PngColourSet *set, const uint32_t *pixels, uint64_t count) {
+bool PNGColourSetBuild(PNGColourSet *set, const uint32_t *pixels, uint64_t count) {
   memset(set->index, 0xff, sizeof(set->index));
   set->count = 0;
   uint32_t last = 0;
@@ -37,7 +37,7 @@ bool PngColourSetBuild(PngColourSet *set, const uint32_t *pixels, uint64_t count
     if (haveLast && word == last) continue;
     last = word;
     haveLast = true;
-    int slot = PngSlotOf(set, word);
+    int slot = PNGSlotOf(set, word);
     if (set->index[slot] >= 0) continue;
     if (set->count == PALETTE_LIMIT) return false;
     set->words[slot] = word;
@@ -49,33 +49,33 @@ bool PngColourSetBuild(PngColourSet *set, const uint32_t *pixels, uint64_t count
 
 // Translucent entries first, so that tRNS stops at the last of them; within
 // each group by word value, so the palette does not depend on pixel order.
-int PngEntryCompare(const void *a, const void *b) {
+int PNGEntryCompare(const void *a, const void *b) {
   uint32_t x = *static_cast<const uint32_t *>(a), y = *static_cast<const uint32_t *>(b);
   bool xOpaque = x >> 24 == 255, yOpaque = y >> 24 == 255;
   if (xOpaque != yOpaque) return xOpaque ? 1 : -1;
   return x < y ? -1 : x > y ? 1 : 0;
 }
 
-void PngColourSetSort(PngColourSet *set) {
-  qsort(set->entries, set->count, sizeof(uint32_t), PngEntryCompare);
-  for (int i = 0; i < set->count; i++) set->index[PngSlotOf(set, set->entries[i])] = static_cast<int16_t>(i);
+void PNGColourSetSort(PNGColourSet *set) {
+  qsort(set->entries, set->count, sizeof(uint32_t), PNGEntryCompare);
+  for (int i = 0; i < set->count; i++) set->index[PNGSlotOf(set, set->entries[i])] = static_cast<int16_t>(i);
 }
 
-void PngPut32(std::vector<uint8_t> *out, uint32_t value) {
+void PNGPut32(std::vector<uint8_t> *out, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<uint8_t>(value >> shift));
 }
 
-void PngChunk(std::vector<uint8_t> *out, const char type[4], const uint8_t *body, uint32_t length) {
-  PngPut32(out, length);
+void PNGChunk(std::vector<uint8_t> *out, const char type[4], const uint8_t *body, uint32_t length) {
+  PNGPut32(out, length);
   size_t start = out->size();
   out->insert(out->end(), type, type + 4);
   if (length) out->insert(out->end(), body, body + length);
   uLong crc = crc32(0L, Z_NULL, 0);
   crc = crc32(crc, out->data() + start, static_cast<uInt>(length + 4));
-  PngPut32(out, static_cast<uint32_t>(crc));
+  PNGPut32(out, static_cast<uint32_t>(crc));
 }
 
-uint8_t PngPaeth(int a, int b, int c) {
+uint8_t PNGPaeth(int a, int b, int c) {
   int p = a + b - c;
   int pa = abs(p - a), pb = abs(p - b), pc = abs(p - c);
   if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
@@ -85,7 +85,7 @@ uint8_t PngPaeth(int a, int b, int c) {
 
 // Filter type `type` (1..4) of one row into out; above is null for the first
 // row, which then counts as zeros. The first pixel has no left neighbour.
-void PngFilterRow(int type, const uint8_t *row, const uint8_t *above, int rowBytes, int pixelBytes, uint8_t *out) {
+void PNGFilterRow(int type, const uint8_t *row, const uint8_t *above, int rowBytes, int pixelBytes, uint8_t *out) {
   int lead = pixelBytes < rowBytes ? pixelBytes : rowBytes;
   switch (type) {
     case 1:
@@ -102,19 +102,19 @@ void PngFilterRow(int type, const uint8_t *row, const uint8_t *above, int rowByt
       return;
     default:
       if (!above) {  // with zeros above, Paeth predicts the left byte
-        PngFilterRow(1, row, above, rowBytes, pixelBytes, out);
+        PNGFilterRow(1, row, above, rowBytes, pixelBytes, out);
         return;
       }
       for (int i = 0; i < lead; i++) out[i] = static_cast<uint8_t>(row[i] - above[i]);
       for (int i = lead; i < rowBytes; i++)
-        out[i] = static_cast<uint8_t>(row[i] - PngPaeth(row[i - pixelBytes], above[i], above[i - pixelBytes]));
+        out[i] = static_cast<uint8_t>(row[i] - PNGPaeth(row[i - pixelBytes], above[i], above[i - pixelBytes]));
       return;
   }
 }
 
 // The bytes as signed values, summed by magnitude: the usual measure of how
 // well a filtered row will compress.
-uint64_t PngRowCost(const uint8_t *bytes, int count) {
+uint64_t PNGRowCost(const uint8_t *bytes, int count) {
   uint64_t sum = 0;
   for (int i = 0; i < count; i++) sum += bytes[i] < 128 ? bytes[i] : 256 - bytes[i];
   return sum;
@@ -122,7 +122,7 @@ uint64_t PngRowCost(const uint8_t *bytes, int count) {
 
 // The raw scan lines filtered, each with its filter byte: the cheapest of the
 // five filters per row when adaptive, else none.
-std::vector<uint8_t> PngFilterImage(const std::vector<uint8_t> &raw, int rowBytes, int height, int pixelBytes,
+std::vector<uint8_t> PNGFilterImage(const std::vector<uint8_t> &raw, int rowBytes, int height, int pixelBytes,
                                     bool adaptive) {
   std::vector<uint8_t> filtered(static_cast<size_t>(rowBytes + 1) * height);
   std::vector<uint8_t> candidate(rowBytes);
@@ -133,10 +133,10 @@ std::vector<uint8_t> PngFilterImage(const std::vector<uint8_t> &raw, int rowByte
     out[0] = 0;
     memcpy(out + 1, row, rowBytes);
     if (!adaptive) continue;
-    uint64_t best = PngRowCost(row, rowBytes);
+    uint64_t best = PNGRowCost(row, rowBytes);
     for (int type = 1; type <= 4; type++) {
-      PngFilterRow(type, row, above, rowBytes, pixelBytes, candidate.data());
-      uint64_t cost = PngRowCost(candidate.data(), rowBytes);
+      PNGFilterRow(type, row, above, rowBytes, pixelBytes, candidate.data());
+      uint64_t cost = PNGRowCost(candidate.data(), rowBytes);
       if (cost < best) {
         best = cost;
         out[0] = static_cast<uint8_t>(type);
@@ -147,7 +147,7 @@ std::vector<uint8_t> PngFilterImage(const std::vector<uint8_t> &raw, int rowByte
   return filtered;
 }
 
-bool PngCompress(const std::vector<uint8_t> &data, std::vector<uint8_t> *out) {
+bool PNGCompress(const std::vector<uint8_t> &data, std::vector<uint8_t> *out) {
   z_stream stream;
   memset(&stream, 0, sizeof(stream));
   if (deflateInit2(&stream, 9, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return false;
@@ -164,11 +164,11 @@ bool PngCompress(const std::vector<uint8_t> &data, std::vector<uint8_t> *out) {
 
 }  // namespace
 
-uint8_t PngColourTypeChoose(const uint32_t *pixels, int width, int height, bool allowPalette) {
+uint8_t PNGColourTypeChoose(const uint32_t *pixels, int width, int height, bool allowPalette) {
   uint64_t count = static_cast<uint64_t>(width) * height;
   if (allowPalette) {
-    PngColourSet *set = static_cast<PngColourSet *>(malloc(sizeof(PngColourSet)));
-    bool fits = set && PngColourSetBuild(set, pixels, count);
+    PNGColourSet *set = static_cast<PNGColourSet *>(malloc(sizeof(PNGColourSet)));
+    bool fits = set && PNGColourSetBuild(set, pixels, count);
     free(set);
     if (fits) return PNG_COLOUR_TYPE_PALETTE;
   }
@@ -177,22 +177,22 @@ uint8_t PngColourTypeChoose(const uint32_t *pixels, int width, int height, bool 
   return PNG_COLOUR_TYPE_RGB;
 }
 
-bool PngEncode(const uint32_t *pixels, int width, int height, bool allowPalette, std::vector<uint8_t> *out) {
+bool PNGEncode(const uint32_t *pixels, int width, int height, bool allowPalette, std::vector<uint8_t> *out) {
   out->clear();
   if (width < 1 || height < 1 || width > (1 << 24) || height > (1 << 24)) return false;
   uint64_t count = static_cast<uint64_t>(width) * height;
-  uint8_t type = PngColourTypeChoose(pixels, width, height, allowPalette);
+  uint8_t type = PNGColourTypeChoose(pixels, width, height, allowPalette);
   int pixelBytes = type == PNG_COLOUR_TYPE_PALETTE ? 1 : type == PNG_COLOUR_TYPE_RGB ? 3 : 4;
   int rowBytes = width * pixelBytes;
 
-  PngColourSet *set = nullptr;
+  PNGColourSet *set = nullptr;
   std::vector<uint8_t> raw(count * pixelBytes);
   if (type == PNG_COLOUR_TYPE_PALETTE) {
-    set = static_cast<PngColourSet *>(malloc(sizeof(PngColourSet)));
+    set = static_cast<PNGColourSet *>(malloc(sizeof(PNGColourSet)));
     if (!set) return false;
-    PngColourSetBuild(set, pixels, count);
-    PngColourSetSort(set);
-    for (uint64_t i = 0; i < count; i++) raw[i] = static_cast<uint8_t>(set->index[PngSlotOf(set, pixels[i])]);
+    PNGColourSetBuild(set, pixels, count);
+    PNGColourSetSort(set);
+    for (uint64_t i = 0; i < count; i++) raw[i] = static_cast<uint8_t>(set->index[PNGSlotOf(set, pixels[i])]);
   } else {
     // The colour word's bytes in memory order are red, green, blue, alpha.
     uint8_t *p = raw.data();
@@ -208,13 +208,13 @@ bool PngEncode(const uint32_t *pixels, int width, int height, bool allowPalette,
   // Palette indices usually compress best unfiltered; both are tried for
   // them, the adaptive filters alone for the rest.
   std::vector<uint8_t> compressed;
-  if (!PngCompress(PngFilterImage(raw, rowBytes, height, pixelBytes, true), &compressed)) {
+  if (!PNGCompress(PNGFilterImage(raw, rowBytes, height, pixelBytes, true), &compressed)) {
     free(set);
     return false;
   }
   if (type == PNG_COLOUR_TYPE_PALETTE) {
     std::vector<uint8_t> plain;
-    if (PngCompress(PngFilterImage(raw, rowBytes, height, pixelBytes, false), &plain) &&
+    if (PNGCompress(PNGFilterImage(raw, rowBytes, height, pixelBytes, false), &plain) &&
         plain.size() <= compressed.size())
       compressed.swap(plain);
   }
@@ -228,7 +228,7 @@ bool PngEncode(const uint32_t *pixels, int width, int height, bool allowPalette,
   }
   header[8] = 8;
   header[9] = type;
-  PngChunk(out, "IHDR", header, 13);
+  PNGChunk(out, "IHDR", header, 13);
   if (type == PNG_COLOUR_TYPE_PALETTE) {
     uint8_t palette[3 * PALETTE_LIMIT], alphas[PALETTE_LIMIT];
     int translucent = 0;
@@ -240,18 +240,18 @@ bool PngEncode(const uint32_t *pixels, int width, int height, bool allowPalette,
       alphas[i] = static_cast<uint8_t>(word >> 24);
       if (alphas[i] != 255) translucent = i + 1;
     }
-    PngChunk(out, "PLTE", palette, static_cast<uint32_t>(3 * set->count));
-    if (translucent) PngChunk(out, "tRNS", alphas, static_cast<uint32_t>(translucent));
+    PNGChunk(out, "PLTE", palette, static_cast<uint32_t>(3 * set->count));
+    if (translucent) PNGChunk(out, "tRNS", alphas, static_cast<uint32_t>(translucent));
     free(set);
   }
-  PngChunk(out, "IDAT", compressed.data(), static_cast<uint32_t>(compressed.size()));
-  PngChunk(out, "IEND", nullptr, 0);
+  PNGChunk(out, "IDAT", compressed.data(), static_cast<uint32_t>(compressed.size()));
+  PNGChunk(out, "IEND", nullptr, 0);
   return true;
 }
 
-bool PngWriteFile(const char *path, const uint32_t *pixels, int width, int height, bool allowPalette) {
+bool PNGWriteFile(const char *path, const uint32_t *pixels, int width, int height, bool allowPalette) {
   std::vector<uint8_t> bytes;
-  if (!PngEncode(pixels, width, height, allowPalette, &bytes)) return false;
+  if (!PNGEncode(pixels, width, height, allowPalette, &bytes)) return false;
   FILE *file = fopen(path, "wb");
   if (!file) return false;
   bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();

@@ -12,13 +12,13 @@ constexpr uint8_t PNG_COLOUR_TYPE_RGBA = 6;
 
 // The colour type an image gets: a palette when allowed and the image has at
 // most 256 distinct colour words, else RGB when every alpha is 255, else RGBA.
-uint8_t PngColourTypeChoose(const uint32_t *pixels, int width, int height, bool allowPalette);
+uint8_t PNGColourTypeChoose(const uint32_t *pixels, int width, int height, bool allowPalette);
 
 // Encodes width × height pixels, rows top to bottom without gaps, at bit depth
 // 8 in the colour type above, rows filtered one by one and compressed at zlib
 // level 9. The same pixels always give the same bytes. False (out cleared)
 // when a side is below 1 or zlib fails.
-bool PngEncode(const uint32_t *pixels, int width, int height, bool allowPalette, std::vector<uint8_t> *out);
+bool PNGEncode(const uint32_t *pixels, int width, int height, bool allowPalette, std::vector<uint8_t> *out);
 
-// PngEncode written to path; false when encoding or writing failed.
-bool PngWriteFile(const char *path, const uint32_t *pixels, int width, int height, bool allowPalette);
+// PNGEncode written to path; false when encoding or writing failed.
+bool PNGWriteFile(const char *path, const uint32_t *pixels, int width, int height, bool allowPalette);

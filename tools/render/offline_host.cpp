@@ -76,7 +76,7 @@ void OfflineHostDestroy(OfflineHost *host) {
 }
 
 bool OfflineHostSetParameter(OfflineHost *host, int32_t index, float value) {
-  if (index < 0 || index >= PARAMETER_COUNT) return false;
+  if (!ParameterIndexIsValid(index)) return false;
   MyPlugin *instance = host->instance;
   pthread_mutex_lock(&ParameterMutex);
   instance->parameters[index] = value;

@@ -253,7 +253,7 @@ bool ParameterAssignmentParse(const char *text, size_t length, ParameterAssignme
       }
     }
   }
-  if (index < 0 || index >= PARAMETER_COUNT)
+  if (!ParameterIndexIsValid(index))
     return RenderFail(error, RenderFormat("%s is neither a parameter name nor an index 0..%d",
                                         ScoreQuote(text, nameLength).c_str(), PARAMETER_COUNT - 1));
   double value;

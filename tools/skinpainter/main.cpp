@@ -151,7 +151,7 @@ void SkinWork(const std::vector<SkinPainter> *painters, const std::vector<SkinJo
     const SkinPainter &painter = (*painters)[job.image];
     SkinPaint(painter, width, height, scale, &pixels);
     SkinResult *result = &(*results)[static_cast<size_t>(job.image) * SKIN_BAND_COUNT + job.band];
-    result->ok = PngEncode(pixels.data(), width, height, (painter.entry->flags & PAINT_PALETTE) != 0, &result->png);
+    result->ok = PNGEncode(pixels.data(), width, height, (painter.entry->flags & PAINT_PALETTE) != 0, &result->png);
   }
 }
 
