@@ -37,7 +37,7 @@ class FontPackTest : public ::testing::Test {
     ASSERT_GE(item->size, static_cast<uint64_t>(FONT_ROW_BYTES));
     ASSERT_LE(item->offset + item->size, ResPackSize());
     table = ResPack(item->offset);
-    TextFontTableSet(table);
+    TextFontTableSet(table, item->size);
   }
   void TearDown() override {
     UISettings.UIScale = 100;

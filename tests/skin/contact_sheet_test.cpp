@@ -42,7 +42,7 @@ class ContactSheetTest : public ::testing::Test {
     ASSERT_TRUE(ResPackLoad());
     const ResPackItem *fonts = ResPackFind("fonts");
     ASSERT_NE(fonts, nullptr);
-    TextFontTableSet(ResPack(fonts->offset));
+    TextFontTableSet(ResPack(fonts->offset), fonts->size);
   }
   void TearDown() override {
     UISettings.UIScale = 100;
