@@ -11,14 +11,16 @@ struct MyPlugin;
 // its editor is closed.
 void DialogShowError(MyPlugin *instance, const char *message);
 
-// file: an open descriptor that the callback owns from then on, or -1.
+// file: for an open panel, an open descriptor that the callback owns from then
+// on, or -1 when the file could not be opened; for a save panel always -1.
 typedef void (*DialogFileCallback)(MyPlugin *instance, uint64_t value, int file, const wchar_t *path);
 
 // "Yes"/"No", application-modal; true for "Yes". The instance is not used.
 bool DialogShowQuestion(MyPlugin *instance, const wchar_t *message);
 
-// An open (read-only) or save (write-only, created, truncated, 0644) panel for
-// the extension and the optional second one; close-on-exec either way.
+// An open panel (the chosen regular file opened read-only, close-on-exec) or a
+// save panel (nothing opened or created: the callback writes the path) for
+// the extension and the optional second one.
 // startInUserPatches starts in the "UserPatches" folder with the current
 // patch's name filled in. description is not used.
 void DialogBrowseFile2(MyPlugin *instance, const char *extension, const char *secondExtension,

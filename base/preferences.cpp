@@ -1,38 +1,39 @@
 // Preferences file: reading keys as text or numbers, and rewriting the file
-// with one key set.
+// with one key set under a lock shared by every process.
 #include "base/preferences.h"
+#include "base/file.h"
 #include "base/ini.h"
 #include "base/widestring.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 namespace {
 
 const char PreferencesSection[] = "Solvane";
+const char PreferencesLockSuffix[] = ".lock";
 
-// Reads at most PREFERENCES_READ_LIMIT bytes of the file, terminated, into a
-// new buffer of PREFERENCES_BUFFER_SIZE bytes. Null when the file cannot be
-// opened. flags adds O_CREAT for a writer.
-char *PreferencesLoad(int flags, uint64_t *length) {
+// Reads at most PREFERENCES_READ_LIMIT bytes of the file at path, terminated,
+// into a new buffer of PREFERENCES_BUFFER_SIZE bytes. Null when the file
+// cannot be opened or read; a writer (missingIsEmpty) reads a missing file
+// as empty.
+char *PreferencesLoad(const char *path, bool missingIsEmpty, uint64_t *length) {
   *length = 0;
-  char path[4096];
-  if (!PreferencesPath(path, sizeof(path))) return nullptr;
-  int file = open(path, O_RDONLY | O_CLOEXEC | flags, 0644);
-  if (file < 0) return nullptr;
+  FileHandle file = FileOpenRegular(path, O_RDONLY);
+  if (file < 0 && !(missingIsEmpty && errno == ENOENT)) return nullptr;
   char *text = static_cast<char *>(malloc(PREFERENCES_BUFFER_SIZE));
-  if (!text) {
-    close(file);
+  uint64_t got = 0;
+  bool read = text && (file < 0 || FileReadUpTo(file, text, PREFERENCES_READ_LIMIT, &got));
+  FileClose(file);
+  if (!read) {
+    free(text);
     return nullptr;
   }
-  ssize_t got = read(file, text, PREFERENCES_READ_LIMIT);
-  close(file);
-  if (got < 0) got = 0;
   text[got] = 0;
-  *length = static_cast<uint64_t>(got);
+  *length = got;
   return text;
 }
 
@@ -77,8 +78,9 @@ wchar_t *PreferencesRead(const wchar_t *key, uint64_t extra) {
     free(keyBytes);
     return nullptr;
   }
+  char path[4096];
   uint64_t length;
-  char *text = PreferencesLoad(0, &length);
+  char *text = PreferencesPath(path, sizeof(path)) ? PreferencesLoad(path, false, &length) : nullptr;
   wchar_t *result = nullptr;
   IniState line;
   if (text && length && PreferencesFind(text, length, keyBytes, &line)) {
@@ -119,8 +121,19 @@ void PreferencesWrite(const wchar_t *key, const wchar_t *value) {
   // A narrowed 0 or line feed would cut the value or inject lines on reading back.
   bool storable = keyLength && valueLength == WideStringLength(value) && !memchr(valueBytes, '\n', valueLength);
 
+  // The rewrite goes to the link's target, and the lock lies beside it: the
+  // file itself is replaced by each write, so it cannot carry the lock.
+  char path[4096];
+  char *target = storable && PreferencesPath(path, sizeof(path)) ? FilePathResolve(path) : nullptr;
+  char *lockPath = target ? static_cast<char *>(malloc(strlen(target) + sizeof(PreferencesLockSuffix))) : nullptr;
+  FileHandle lock = -1;
+  if (lockPath) {
+    strcpy(lockPath, target);
+    strcat(lockPath, PreferencesLockSuffix);
+    lock = FileLockExclusive(lockPath);
+  }
   uint64_t length;
-  char *text = storable ? PreferencesLoad(O_CREAT, &length) : nullptr;
+  char *text = lock >= 0 ? PreferencesLoad(target, true, &length) : nullptr;
   char *output = text ? static_cast<char *>(malloc(PREFERENCES_BUFFER_SIZE)) : nullptr;
   // A file that filled the read limit may have a tail we never saw: keep it.
   if (output && length < PREFERENCES_READ_LIMIT) {
@@ -156,16 +169,11 @@ void PreferencesWrite(const wchar_t *key, const wchar_t *value) {
       }
       stored += IniWriteLine(&setting, output + stored, PREFERENCES_BUFFER_SIZE - stored);
     }
-
-    char path[4096];
-    int file = stored < PREFERENCES_BUFFER_SIZE && PreferencesPath(path, sizeof(path))
-                   ? open(path, O_WRONLY | O_CLOEXEC)
-                   : -1;
-    if (file >= 0) {
-      if (write(file, output, stored) == static_cast<ssize_t>(stored)) (void)!ftruncate(file, static_cast<off_t>(stored));
-      close(file);
-    }
+    if (stored < PREFERENCES_BUFFER_SIZE) FileWriteAtomic(target, output, stored);
   }
+  FileClose(lock);
+  free(lockPath);
+  free(target);
   free(output);
   free(text);
   free(keyBytes);

@@ -19,8 +19,12 @@ wchar_t *PreferencesRead(const wchar_t *key, uint64_t extra);
 // The value converted like atoi (saturating instead of overflowing); 0 when absent.
 int PreferencesReadInteger(const wchar_t *key);
 
-// Sets the key in the product section and rewrites the file. Does nothing when
-// the folder is missing, when the read reached its limit (the file may hold
+// Sets the key in the product section and rewrites the file: a new file in
+// the same folder renamed over it, under an exclusive lock on
+// "kovel.audio.ini.lock" beside it, since the plug-in in several hosts and the
+// standalone share the file. A symbolic link keeps its place and its target
+// is rewritten. Does nothing when the folder is missing, when the file is not
+// a regular file, when the read reached its limit (the file may hold
 // more than was read), when the rewrite would fill the buffer, or when the
 // value holds a byte that INI text cannot carry (line feed or 0).
 void PreferencesWrite(const wchar_t *key, const wchar_t *value);

@@ -13,7 +13,9 @@ constexpr char RESPACK_MESSAGE_DAMAGED[] = "The resource pack is missing or dama
 
 uint64_t ResPackSize();
 // Maps the pack found beside the code that holds this function. False when it
-// is missing, has another size or belongs to another build: nothing is mapped.
+// is missing, not a regular file, has another size or belongs to another
+// build, or when its bytes do not hash to the build id (checked once per file
+// and process): nothing is mapped.
 bool ResPackLoad();
 // base + offset; callers pass offsets from the generated tables.
 const uint8_t *ResPack(uint64_t offset);

@@ -74,7 +74,7 @@ int main() {
     return 1;
   }
   const ResPackItem *fonts = ResPackFind("fonts");
-  TextFontTableSet(fonts ? ResPack(fonts->offset) : nullptr);
+  TextFontTableSet(fonts ? ResPack(fonts->offset) : nullptr, fonts ? fonts->size : 0);
   for (int scale : {100, 150, 200, 300}) FirstDecode(scale);
   for (int scale : {100, 200}) FrameTime(scale);
   SkinPixelBuffersFree();

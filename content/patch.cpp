@@ -17,6 +17,7 @@ namespace {
 const char MessageNotLoaded[] = "The selected file could not be accessed. The patch was not loaded.";
 const char MessageNotSupported[] = "The selected file did not contain a supported patch.";
 const char MessageNotWritten[] = "The selected file could not be written. The patch was not saved.";
+const char MessageNotAccessedForSave[] = "The selected file could not be accessed. The patch was not saved.";
 
 void ShowIf(bool show, MyPlugin *instance, const char *message) {
   if (show) DialogShowError(instance, message);
@@ -117,36 +118,41 @@ bool PatchLoadFromPath(MyPlugin *instance, const wchar_t *path, bool showErrors)
   return PatchLoadFromFile(instance, FileOpenRead(path), path, showErrors);
 }
 
-bool PatchSave(MyPlugin *instance, FileHandle file, const wchar_t *path, bool rename) {
+bool PatchSave(MyPlugin *instance, const wchar_t *path, bool rename) {
   PatchFileHeader header = {};
   header.magic = MAGIC_PATCH_FILE;
   header.version = PATCH_VERSION;
   header.program = instance->currentPatch.program;
-  if (!FileWrite(file, &header, sizeof(header))) {
-    DialogShowError(instance, MessageNotWritten);
+  // A link to a patch stays a link; its target gets the new bytes.
+  char *bytes = path ? WideStringToBytes(path, WIDE_STRING_WHOLE) : nullptr;
+  char *target = bytes ? FilePathResolve(bytes) : nullptr;
+  free(bytes);
+  FileReplacement replacement;
+  bool begun = target && FileReplaceBegin(&replacement, target);
+  free(target);
+  if (!begun) {
+    DialogShowError(instance, MessageNotAccessedForSave);
     return false;
   }
   MemoryStream extras = {};
   StreamCallbacks writer = MemoryStreamWriter(&extras);
   // A block that could not be serialised whole would leave a damaged file.
-  bool written = SynthEditorHookSend(instance, HOOK_EXTRAS_SAVE, &writer) == 0 &&
-                 (extras.position == 0 || FileWrite(file, extras.data, extras.position));
+  bool written = FileWrite(replacement.file, &header, sizeof(header)) &&
+                 SynthEditorHookSend(instance, HOOK_EXTRAS_SAVE, &writer) == 0 &&
+                 (extras.position == 0 || FileWrite(replacement.file, extras.data, extras.position));
   MemoryStreamFree(&extras);
-  if (!written) {
+  if (!written) FileReplaceAbort(&replacement);
+  if (!written || !FileReplaceCommit(&replacement)) {
     DialogShowError(instance, MessageNotWritten);
     return false;
   }
-  if (rename && path) PatchNameFromWidePath(instance, path);
+  if (rename) PatchNameFromWidePath(instance, path);
   return true;
 }
 
 void PatchSaveChosenFile(MyPlugin *instance, uint64_t value, FileHandle file, const wchar_t *path) {
-  if (!FileHandleIsValid(file)) {
-    DialogShowError(instance, "The selected file could not be accessed. The patch was not saved.");
-    return;
-  }
-  PatchSave(instance, file, path, value != 0);
   FileClose(file);
+  PatchSave(instance, path, value != 0);
 }
 
 void PatchSaveDialogShow(MyPlugin *instance, uint64_t value) {

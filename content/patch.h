@@ -40,14 +40,16 @@ bool PatchLoadFromPath(MyPlugin *instance, const wchar_t *path, bool showErrors)
 // Copies the current patch's values to the live values and requests a reset.
 // With unlock, releases the render lock the caller holds.
 void PatchApply(MyPlugin *instance, bool unlock);
-// Writes the current patch to an open descriptor; with rename, names the
-// patch after the path. The caller closes the descriptor. False (after the
-// message) when a write failed.
-bool PatchSave(MyPlugin *instance, FileHandle file, const wchar_t *path, bool rename);
+// Writes the current patch to path through a new file renamed over the old
+// one, so an existing patch stays whole until the new one is complete; with
+// rename, names the patch after the path. False (after the message) when the
+// file could not be made or written.
+bool PatchSave(MyPlugin *instance, const wchar_t *path, bool rename);
 // "Save patch...": opens the save panel for ".synthpatch" files in the user
 // patch folder; the chosen file gets the patch, renamed when value is 1.
 void PatchSaveDialogShow(MyPlugin *instance, uint64_t value);
-// The save panel's callback; owns and closes the descriptor.
+// The save panel's callback: saves to the chosen path (closing a descriptor
+// it was given).
 void PatchSaveChosenFile(MyPlugin *instance, uint64_t value, FileHandle file, const wchar_t *path);
 void PatchNameFromWidePath(MyPlugin *instance, const wchar_t *path);
 void PatchNameFromPath(MyPlugin *instance, const char *path);

@@ -25,8 +25,11 @@ void PatchMixFromFile(MyPlugin *instance, uint64_t, int file, const wchar_t *pat
   }
   FileClose(file);
   uint64_t size = 0;
-  uint8_t *bytes = FileReadAll(instance, path, MixFileLimit, MessageNotAccessed, &size);
-  if (!bytes) return;
+  uint8_t *bytes = FileReadAll(path, MixFileLimit, &size);
+  if (!bytes) {
+    DialogShowError(instance, MessageNotAccessed);
+    return;
+  }
   PatchFileHeader header;
   bool supported = size >= PATCH_FILE_HEADER_SIZE;
   if (supported) {

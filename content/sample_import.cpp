@@ -65,28 +65,6 @@ void SampleFileName(uint64_t id, char name[24]) {
 // Library files are never opened through a symbolic link.
 int LibraryOpen(const char *path, int flags) { return open(path, flags | O_CLOEXEC | O_NOFOLLOW, 0644); }
 
-bool WriteAll(int file, const void *bytes, uint64_t count) {
-  const uint8_t *p = static_cast<const uint8_t *>(bytes);
-  while (count) {
-    ssize_t done = write(file, p, count > 0x40000000 ? 0x40000000 : count);
-    if (done <= 0) return false;
-    p += done;
-    count -= static_cast<uint64_t>(done);
-  }
-  return true;
-}
-
-bool ReadAll(int file, void *buffer, uint64_t count) {
-  uint8_t *p = static_cast<uint8_t *>(buffer);
-  while (count) {
-    ssize_t done = read(file, p, count > 0x40000000 ? 0x40000000 : count);
-    if (done <= 0) return false;
-    p += done;
-    count -= static_cast<uint64_t>(done);
-  }
-  return true;
-}
-
 void IndexReload() {
   SampleDatabaseClear();
   SampleDatabaseLoadIndex();
@@ -121,7 +99,8 @@ bool SectionIsId(const IniState *state, uint64_t id) {
   return strtoull(state->section, nullptr, 16) == id;
 }
 
-// Moves "import.dat" to its place; null or the error text.
+// Moves "import.dat" to its place; null or the error text. Whatever fails,
+// neither file is left behind.
 const char *StoredFileMove(const char *from, const char *to) {
   const char *error = nullptr;
   int file = LibraryOpen(from, O_RDONLY);
@@ -129,17 +108,25 @@ const char *StoredFileMove(const char *from, const char *to) {
   if (file < 0 || fstat(file, &info) != 0) error = IMPORT_I4;
   else if (static_cast<uint64_t>(info.st_size) >= SAMPLE_IMPORT_STORED_LIMIT) error = IMPORT_STORED_LARGE;
   if (file >= 0) close(file);
-  if (rename(from, to) != 0) return IMPORT_I5;
+  if (!error && rename(from, to) != 0) error = IMPORT_I5;
+  if (error) unlink(from);
   return error;
 }
 
+// Appends the section; a failed or short write cuts the index back to its
+// old length, so no broken line is left for the next section to follow.
 const char *IndexAppendSection(const char *section) {
   char *path = LibraryPath("index.ini");
   if (!path) return IMPORT_INDEX_OPEN;
-  int file = LibraryOpen(path, O_WRONLY | O_CREAT | O_APPEND);
+  int file = FileOpenRegular(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW);
   free(path);
   if (file < 0) return IMPORT_INDEX_OPEN;
-  bool ok = WriteAll(file, section, strlen(section));
+  struct stat info;
+  bool ok = fstat(file, &info) == 0;
+  if (ok && !FileWrite(file, section, strlen(section))) {
+    (void)!ftruncate(file, info.st_size);
+    ok = false;
+  }
   close(file);
   return ok ? nullptr : IMPORT_INDEX_WRITE;
 }
@@ -170,14 +157,14 @@ const char *SampleDatabaseImport(const uint8_t *data, uint64_t length, const wch
     sampleId = HashFnv1a64(data, length, tag, 4);
   }
   close(file);
+  if (!error && sampleId != 0 && SampleDatabaseContains(sampleId)) {
+    *id = sampleId;
+    error = IMPORT_DUPLICATE;
+  }
   if (error) {
+    unlink(importPath);
     free(importPath);
     return error;
-  }
-  if (sampleId != 0 && SampleDatabaseContains(sampleId)) {
-    *id = sampleId;
-    free(importPath);
-    return IMPORT_DUPLICATE;
   }
 
   char base[SAMPLE_IMPORT_NAME_LIMIT + 1];
@@ -207,7 +194,13 @@ const char *SampleDatabaseImport(const uint8_t *data, uint64_t length, const wch
     return nullptr;
   }
   error = IndexAppendSection(section);
-  if (error) return error;
+  if (error) {
+    // Without its section the stored file could never be found again.
+    char *stored = LibraryPath(fileName);
+    if (stored) unlink(stored);
+    free(stored);
+    return error;
+  }
   IndexReload();
   *id = sampleId;
   return nullptr;
@@ -228,7 +221,7 @@ bool SampleDatabaseImportFile(MyPlugin *instance, const wchar_t *path, const wch
   if (!error) {
     data = static_cast<uint8_t *>(malloc(size));
     if (!data) error = IMPORT_MEMORY;
-    else if (!ReadAll(file, data, size)) error = IMPORT_READ;
+    else if (!FileReadExact(file, data, size)) error = IMPORT_READ;
   }
   FileClose(file);
   wchar_t *folder = nullptr;
@@ -263,27 +256,22 @@ bool SampleDatabaseDelete(MyPlugin *instance, uint64_t id) {
   if (!DialogShowQuestion(instance, DELETE_QUESTION)) return false;
   char *indexPath = LibraryPath("index.ini");
   char *backupPath = LibraryPath("index_backup.ini");
-  char *newPath = LibraryPath("index.ini.new");
   char fileName[24];
   SampleFileName(id, fileName);
   char *samplePath = LibraryPath(fileName);
   uint8_t *text = nullptr;
   char *output = nullptr;
   bool ok = false;
-  if (!indexPath || !backupPath || !newPath || !samplePath) {
+  if (!indexPath || !backupPath || !samplePath) {
     DialogShowError(instance, DELETE_FAILED);
   } else {
     wchar_t *wideIndex = WideStringFromBytes(indexPath, -1);
     uint64_t size = 0;
-    text = wideIndex ? FileReadAll(instance, wideIndex, SAMPLE_DELETE_INDEX_LIMIT, DELETE_FAILED, &size) : nullptr;
-    if (!wideIndex) DialogShowError(instance, DELETE_FAILED);
+    text = wideIndex ? FileReadAll(wideIndex, SAMPLE_DELETE_INDEX_LIMIT, &size) : nullptr;
+    if (!text) DialogShowError(instance, DELETE_FAILED);
     free(wideIndex);
     if (text) {
-      int backup = LibraryOpen(backupPath, O_WRONLY | O_CREAT | O_TRUNC);
-      if (backup >= 0) {
-        WriteAll(backup, text, size);
-        close(backup);
-      }
+      FileWriteAtomic(backupPath, text, size);
       // Each line becomes at most its own length plus a few bytes.
       uint64_t capacity = size * 2 + 16, stored = 0;
       output = static_cast<char *>(malloc(capacity));
@@ -291,14 +279,7 @@ bool SampleDatabaseDelete(MyPlugin *instance, uint64_t id) {
         IniState state = IniStateForText(reinterpret_cast<char *>(text), size);
         while (IniReadLine(&state, true))
           if (!SectionIsId(&state, id)) stored += IniWriteLine(&state, output + stored, capacity - stored);
-        // The new text goes to a file of its own first, so a failed write
-        // never leaves the index short.
-        unlink(newPath);
-        int file = LibraryOpen(newPath, O_WRONLY | O_CREAT | O_EXCL);
-        ok = file >= 0 && WriteAll(file, output, stored) && fsync(file) == 0;
-        if (file >= 0) close(file);
-        ok = ok && rename(newPath, indexPath) == 0;
-        if (!ok) unlink(newPath);
+        ok = FileWriteAtomic(indexPath, output, stored);
       }
       if (!ok) DialogShowError(instance, DELETE_FAILED);
     }
@@ -311,7 +292,6 @@ bool SampleDatabaseDelete(MyPlugin *instance, uint64_t id) {
   free(output);
   free(indexPath);
   free(backupPath);
-  free(newPath);
   free(samplePath);
   return ok;
 }

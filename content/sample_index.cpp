@@ -107,7 +107,7 @@ void SampleDatabaseLoadIndex(void) {
   if (folder) {
     wcscat(folder, L"/index.ini");
     uint64_t size = 0;
-    uint8_t *text = FileReadAll(nullptr, folder, SAMPLE_INDEX_FILE_LIMIT, nullptr, &size);
+    uint8_t *text = FileReadAll(folder, SAMPLE_INDEX_FILE_LIMIT, &size);
     if (text) IndexParse(reinterpret_cast<char *>(text), size, false);
     free(text);
     free(folder);

@@ -5,8 +5,8 @@
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
+#include "base/file.h"
 #include "base/hash.h"
 #include "content/sample_index.h"
 
@@ -219,22 +219,6 @@ const char *WavDecode(const uint8_t *bytes, uint64_t length, const WavDecodeOpti
   return nullptr;
 }
 
-namespace {
-
-// Writes everything, across short writes of large buffers.
-bool WriteAll(int output, const void *bytes, uint64_t count) {
-  const uint8_t *p = static_cast<const uint8_t *>(bytes);
-  while (count) {
-    ssize_t done = write(output, p, count > 0x40000000 ? 0x40000000 : count);
-    if (done <= 0) return false;
-    p += done;
-    count -= static_cast<uint64_t>(done);
-  }
-  return true;
-}
-
-}  // namespace
-
 const char *SampleDatabaseDecodeWav(const uint8_t *bytes, uint64_t length, bool normalise, int32_t kind,
                                     uint32_t importTag, int output, uint64_t *hash, int64_t startOffset,
                                     float gain, int64_t endFrame, int64_t loopStart) {
@@ -243,7 +227,7 @@ const char *SampleDatabaseDecodeWav(const uint8_t *bytes, uint64_t length, bool 
   const char *error = WavDecode(bytes, length, &options, &block);
   if (error) return error;
   uint64_t floatBytes = static_cast<uint64_t>(block.frames) * block.channels * sizeof(float);
-  bool ok = WriteAll(output, block.header, SAMPLE_BLOCK_HEADER_SIZE) && WriteAll(output, block.samples, floatBytes);
+  bool ok = FileWrite(output, block.header, SAMPLE_BLOCK_HEADER_SIZE) && FileWrite(output, block.samples, floatBytes);
   if (ok && hash) {
     *hash = HashFnv1a64Continue(block.header, SAMPLE_BLOCK_HEADER_SIZE, *hash);
     *hash = HashFnv1a64Continue(block.samples, floatBytes, *hash);

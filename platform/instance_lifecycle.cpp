@@ -22,7 +22,7 @@ bool ProcessStart() {
   srand(static_cast<unsigned>(time(nullptr)));
   if (!ResPackLoad()) return false;
   const ResPackItem *fonts = ResPackFind("fonts");
-  TextFontTableSet(fonts ? ResPack(fonts->offset) : nullptr);
+  TextFontTableSet(fonts ? ResPack(fonts->offset) : nullptr, fonts ? fonts->size : 0);
   SkinLoad();
   SampleDatabaseLoadIndex();
   return true;
@@ -32,7 +32,7 @@ void ProcessStop() {
   SkinPixelBuffersFree();
   MenuStringPoolClear();
   SampleDatabaseClear();
-  TextFontTableSet(nullptr);
+  TextFontTableSet(nullptr, 0);
   ResPackUnload();
 }
 

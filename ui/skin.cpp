@@ -80,7 +80,7 @@ void PaletteApplyCustom(const wchar_t *folder) {
   wchar_t *path = SkinPath(folder, L"palette.ini");
   if (!path) return;
   uint64_t size = 0;
-  uint8_t *text = FileReadAll(nullptr, path, SKIN_FILE_LIMIT, nullptr, &size);
+  uint8_t *text = FileReadAll(path, SKIN_FILE_LIMIT, &size);
   free(path);
   if (!text) return;
   PaletteApplyIni(reinterpret_cast<char *>(text), size);
@@ -106,7 +106,7 @@ uint32_t *CustomImageDecode(const SkinImage *image, const wchar_t *folder, uint3
   wchar_t *path = SkinPath(folder, file);
   if (!path) return nullptr;
   uint64_t size = 0;
-  uint8_t *bytes = FileReadAll(nullptr, path, SKIN_FILE_LIMIT, nullptr, &size);
+  uint8_t *bytes = FileReadAll(path, SKIN_FILE_LIMIT, &size);
   free(path);
   if (!bytes) return nullptr;
   uint32_t *pixels = nullptr;

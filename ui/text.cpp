@@ -25,6 +25,8 @@ int GlyphIndex(wchar_t c) {
   return static_cast<int>(index);
 }
 
+bool MetricInRange(int32_t v) { return v >= -FONT_METRIC_LIMIT && v <= FONT_METRIC_LIMIT; }
+
 int GlyphAdvance(const uint8_t *glyphTable, wchar_t c) {
   return ReadInt32(glyphTable + GlyphIndex(c) * FONT_GLYPH_BYTES + 8);
 }
@@ -52,7 +54,30 @@ void DrawRun(DrawSurface *surface, const uint8_t *glyphTable, const wchar_t *tex
 
 }  // namespace
 
-void TextFontTableSet(const uint8_t *fontTable) { fontTableBase = fontTable; }
+bool FontTableIsValid(const uint8_t *fontTable, uint64_t size) {
+  if (!fontTable) return false;
+  constexpr uint64_t GlyphTableBytes = static_cast<uint64_t>(FONT_GLYPH_COUNT) * FONT_GLYPH_BYTES;
+  for (uint64_t at = 0;; at += FONT_ROW_BYTES) {
+    if (at + FONT_ROW_BYTES > size) return false;  // no zero row before the end
+    FontRow row = FontRowRead(fontTable + at, 0);
+    if (row.size == 0) return true;
+    if (!MetricInRange(row.size) || !MetricInRange(row.lineHeight) || !MetricInRange(row.textHeight) || row.glyphTableOffset < 0 ||
+        static_cast<uint64_t>(row.glyphTableOffset) + GlyphTableBytes > size)
+      return false;
+    const uint8_t *glyphs = fontTable + row.glyphTableOffset;
+    for (int c = FONT_FIRST_CHARACTER; c <= FONT_LAST_CHARACTER; c++) {
+      FontGlyph g = FontGlyphRead(glyphs, static_cast<wchar_t>(c));
+      if (!MetricInRange(g.xOffset) || !MetricInRange(g.yOffset) || !MetricInRange(g.advance) || g.width < 0 || g.height < 0 ||
+          g.width > FONT_METRIC_LIMIT || g.height > FONT_METRIC_LIMIT || g.bitmapOffset < 0 ||
+          static_cast<uint64_t>(g.bitmapOffset) + static_cast<uint64_t>(g.width) * static_cast<uint64_t>(g.height) > size)
+        return false;
+    }
+  }
+}
+
+void TextFontTableSet(const uint8_t *fontTable, uint64_t size) {
+  fontTableBase = FontTableIsValid(fontTable, size) ? fontTable : nullptr;
+}
 
 const uint8_t *TextFontTable(void) { return fontTableBase; }
 

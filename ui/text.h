@@ -44,13 +44,21 @@ struct TextClip {
   int x, y, w, h;
 };
 
-// The font table the text functions read; the product sets
-// ResPack(font table offset), tests a table of their own. Null until set:
-// then nothing is drawn and texts measure 0 wide and 0 high.
-void TextFontTableSet(const uint8_t *fontTable);
+// Whether the size bytes at fontTable hold a whole table: the zero row comes
+// before the end, every row's glyph table and every glyph's coverage bytes
+// lie inside, and sizes and metrics are within +-FONT_METRIC_LIMIT, so that
+// nothing read or summed through the table can leave it or overflow.
+constexpr int32_t FONT_METRIC_LIMIT = 65536;
+bool FontTableIsValid(const uint8_t *fontTable, uint64_t size);
+
+// The font table the text functions read, when FontTableIsValid; the product
+// sets the pack's item "fonts", tests a table of their own. Null until set,
+// or after a table that is not valid: then nothing is drawn and texts
+// measure 0 wide and 0 high.
+void TextFontTableSet(const uint8_t *fontTable, uint64_t size);
 const uint8_t *TextFontTable(void);
 
-// Row `index` of the table (no bounds check: the table is trusted).
+// Row `index` of the table (no bounds check: the table was checked when set).
 FontRow FontRowRead(const uint8_t *fontTable, int index);
 // The glyph record of c from a glyph table; characters outside 32..127 give
 // the glyph of "?".

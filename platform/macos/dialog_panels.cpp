@@ -1,5 +1,5 @@
-// File and folder panels as sheets: the chosen file is opened here and its
-// descriptor handed to the caller; paths cross widened from their bytes.
+// File and folder panels as sheets: a file chosen to open is opened here and
+// its descriptor handed to the caller; paths cross widened from their bytes.
 #include "base/file.h"
 #include "base/preferences.h"
 #include "base/widestring.h"
@@ -36,7 +36,9 @@ void FileSheetDone(bool accepted, bool local, const char *path, void *user) {
   if (accepted && local) {
     wchar_t *widePath = WideStringFromBytes(path, -1);
     if (widePath) {
-      FileHandle file = sheet->open ? FileOpenRead(widePath) : FileCreate(widePath);
+      // A save panel opens nothing: the callback writes the path through a
+      // new file, so the chosen file stays whole until that one is complete.
+      FileHandle file = sheet->open ? FileOpenRead(widePath) : -1;
       if (sheet->callback)
         sheet->callback(instance, sheet->value, file, widePath);
       else

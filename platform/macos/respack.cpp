@@ -1,6 +1,8 @@
 // The resource pack: found beside the code (dladdr on one of its own
 // symbols), checked for size and build id before it is mapped.
 #include "platform/macos/respack.h"
+#include "base/file.h"
+#include "base/hash.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -15,6 +17,38 @@ namespace {
 
 const uint8_t *packBase = nullptr;
 const char *packTestPath = nullptr;
+
+// The file whose every byte was last found to hash to the build id: mapping
+// it again needs no second pass, another file (or this one changed) does.
+struct PackIdentity {
+  dev_t device;
+  ino_t inode;
+  struct timespec modified;
+  bool known;
+};
+PackIdentity packHashed = {};
+
+bool PackIdentityEquals(const PackIdentity *identity, const struct stat *info) {
+  return identity->known && identity->device == info->st_dev && identity->inode == info->st_ino &&
+         identity->modified.tv_sec == info->st_mtim.tv_sec && identity->modified.tv_nsec == info->st_mtim.tv_nsec;
+}
+
+// The build id recomputed over every byte before the trailer: a damaged byte
+// anywhere (a font row, an image) is refused, not drawn from.
+bool ResPackHashMatches(int file) {
+  constexpr uint64_t ChunkSize = 1 << 20;
+  uint8_t *chunk = static_cast<uint8_t *>(malloc(ChunkSize));
+  uint64_t state = HASH_FNV1A64_BASIS;
+  bool read = chunk != nullptr;
+  for (uint64_t at = 0; read && at < ResPackBytes - 8;) {
+    uint64_t count = ResPackBytes - 8 - at < ChunkSize ? ResPackBytes - 8 - at : ChunkSize;
+    read = FileReadExact(file, chunk, count);
+    if (read) state = HashFnv1a64Continue(chunk, count, state);
+    at += count;
+  }
+  free(chunk);
+  return read && state == ResPackBuildId;
+}
 
 bool ResPackPath(char *path, size_t size) {
   if (packTestPath) {
@@ -46,7 +80,7 @@ bool ResPackLoad() {
   if (packBase) return true;
   char path[PATH_MAX + 16];
   if (!ResPackPath(path, sizeof(path))) return false;
-  int file = open(path, O_RDONLY | O_CLOEXEC);
+  int file = FileOpenRegular(path, O_RDONLY);
   if (file < 0) return false;
   struct stat info;
   uint64_t trailer = 0;
@@ -56,6 +90,11 @@ bool ResPackLoad() {
   if (good) {
     for (int i = 0; i < 8; i++) trailer |= static_cast<uint64_t>(bytes[i]) << (8 * i);
     good = trailer == ResPackBuildId;
+  }
+  if (good && !PackIdentityEquals(&packHashed, &info)) {
+    packHashed = PackIdentity{};
+    good = ResPackHashMatches(file);
+    if (good) packHashed = PackIdentity{info.st_dev, info.st_ino, info.st_mtim, true};
   }
   void *mapping = good ? mmap(nullptr, ResPackBytes, PROT_READ, MAP_SHARED, file, 0) : MAP_FAILED;
   close(file);

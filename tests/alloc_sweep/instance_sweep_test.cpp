@@ -168,10 +168,7 @@ TEST_F(AllocationSweepTest, PatchLoadFromStreamWithPerPatchData) {
   strcpy(source->extras->author, "sweeper");
   strcpy(source->extras->text, "loaded while allocations fail");
   std::wstring path = Widen(Path("sweep.synthpatch"));
-  FileHandle file = FileCreate(path.c_str());
-  ASSERT_TRUE(FileHandleIsValid(file));
-  ASSERT_TRUE(PatchSave(source, file, path.c_str(), false));
-  FileClose(file);
+  ASSERT_TRUE(PatchSave(source, path.c_str(), false));
 
   PatchAttempt attempt = {};
   attempt.file = ReadFile("sweep.synthpatch");

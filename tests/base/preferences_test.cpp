@@ -1,11 +1,16 @@
 // The preferences file in a temporary HOME: reading keys, the byte-exact
-// rewrite rules, and what happens with odd or oversized files.
+// rewrite rules, odd or oversized files, and failed, racing or linked rewrites.
 #include "base/preferences.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_home.h"
 
 #include <stdlib.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -175,4 +180,67 @@ TEST_F(PreferencesTest, KeysCompareOverTheirWholeLength) {
   WriteFile(PrefsFile, std::string("[Solvane]\nVolume\0x=5\nVol=3\nVolume=7\n", 35));
   EXPECT_EQ(ReadKey(L"Volume"), L"7");
   EXPECT_EQ(ReadKey(L"Vol"), L"3");
+}
+
+// ---- Rewrites that fail, race or go through a link ----
+
+TEST_F(PreferencesTest, AWriteThatFailsLeavesTheOldFileWhole) {
+  std::string body = "[Solvane]\nUIScale=150\nUserPatches=/some/folder\n[Other]\n";
+  for (int i = 0; i < 100; i++) body += "key" + std::to_string(i) + "=" + std::string(30, 'v') + "\n";
+  WriteFile(PrefsFile, body);
+  // Writes past 1 KiB fail, as on a full disk: the rewrite cannot complete.
+  int result = ChildRun(
+      [] {
+        PreferencesWrite(L"UIScale", L"200");
+        return 0;
+      },
+      1024, 20);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(Prefs(), body);
+  EXPECT_EQ(List("Library/Preferences"), (std::vector<std::string>{"kovel.audio.ini", "kovel.audio.ini.lock"}));
+  EXPECT_EQ(ReadKey(L"UserPatches"), L"/some/folder");
+}
+
+TEST_F(PreferencesTest, ConcurrentWritersFromThreadsAndProcessesLoseNothing) {
+  WriteFile(PrefsFile, "[Solvane]\nKeep=1\n");
+  constexpr int Writers = 4, Rounds = 30;
+  // Forked first, so that no thread of this process exists in the children.
+  std::vector<pid_t> children;
+  for (int p = 0; p < Writers; p++)
+    children.push_back(ChildStart(
+        [p] {
+          std::wstring key = L"Process" + std::to_wstring(p);
+          for (int r = 1; r <= Rounds; r++) PreferencesWriteNumber(key.c_str(), static_cast<uint32_t>(r));
+          return 0;
+        },
+        0, 60));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < Writers; t++)
+    threads.emplace_back([t] {
+      std::wstring key = L"Thread" + std::to_wstring(t);
+      for (int r = 1; r <= Rounds; r++) PreferencesWriteNumber(key.c_str(), static_cast<uint32_t>(r));
+    });
+  for (std::thread &thread : threads) thread.join();
+  for (pid_t child : children) EXPECT_EQ(ChildWait(child), 0);
+
+  std::string text = Prefs();
+  EXPECT_EQ(text.find('\0'), std::string::npos);
+  EXPECT_EQ(PreferencesReadInteger(L"Keep"), 1);
+  for (int i = 0; i < Writers; i++) {
+    EXPECT_EQ(PreferencesReadInteger((L"Process" + std::to_wstring(i)).c_str()), Rounds) << i;
+    EXPECT_EQ(PreferencesReadInteger((L"Thread" + std::to_wstring(i)).c_str()), Rounds) << i;
+  }
+  EXPECT_EQ(List("Library/Preferences"), (std::vector<std::string>{"kovel.audio.ini", "kovel.audio.ini.lock"}));
+}
+
+TEST_F(PreferencesTest, ALinkedFileStaysALinkAndItsTargetGetsTheValue) {
+  WriteFile("Dotfiles/solvane.ini", "[Solvane]\nKeep=1\n");
+  ASSERT_EQ(symlink(Path("Dotfiles/solvane.ini").c_str(), Path(PrefsFile).c_str()), 0);
+  PreferencesWrite(L"UIScale", L"175");
+  struct stat info;
+  ASSERT_EQ(lstat(Path(PrefsFile).c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(ReadFile("Dotfiles/solvane.ini"), "\n[Solvane]\nKeep=1\nUIScale=175\n");
+  EXPECT_EQ(ReadKey(L"UIScale"), L"175");
+  EXPECT_EQ(ReadKey(L"Keep"), L"1");
 }

@@ -35,9 +35,7 @@ class PatchMixTest : public LiveInstanceTest {
     MyPlugin *other = TestInstanceNew();
     set(other->currentPatch.program.data);
     std::wstring path = Widen(Path("mix.synthpatch"));
-    FileHandle file = FileCreate(path.c_str());
-    PatchSave(other, file, path.c_str(), false);
-    FileClose(file);
+    EXPECT_TRUE(PatchSave(other, path.c_str(), false));
     TestInstanceDelete(other);
     return path;
   }

@@ -10,6 +10,7 @@
 #include "ui/user_folders.h"
 #include "platform/toolkit/headless/headless.h"
 #include "platform/toolkit/toolkit.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_home.h"
 
 #include <fcntl.h>
@@ -51,10 +52,7 @@ class PatchTest : public TempHome {
   void Save(const std::string &relative, MyPlugin *from = nullptr) {
     from = from ? from : instance;
     std::wstring path = Widen(Path(relative));
-    FileHandle file = FileCreate(path.c_str());
-    ASSERT_TRUE(FileHandleIsValid(file));
-    PatchSave(from, file, path.c_str(), false);
-    FileClose(file);
+    ASSERT_TRUE(PatchSave(from, path.c_str(), false));
   }
   bool Load(const std::string &relative, bool showErrors = true) {
     return PatchLoadFromPath(instance, Widen(Path(relative)).c_str(), showErrors);
@@ -232,15 +230,41 @@ TEST_F(PatchTest, EveryLoadPushesOneHistoryEntryFirst) {
   EXPECT_STREQ(reinterpret_cast<char *>(instance->history.entries[0].data), "Before");
 }
 
-TEST_F(PatchTest, SavingToAFullDiskSaysSo) {
-  FileHandle file = open("/dev/full", O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(file, 0);
+TEST_F(PatchTest, SavingToAFullDiskSaysSoAndKeepsTheOldFileWhole) {
+  std::string old = DefaultFileNamed("Older");
+  WriteFile("Patches/Keep.synthpatch", old);
+  std::wstring path = Widen(Path("Patches/Keep.synthpatch"));
+  // In a child whose writes past 4 KiB fail, as on a full disk: the header
+  // alone is bigger. The child reports what it saw; the files are shared.
+  int result = ChildRun(
+      [&] {
+        ToolkitHeadlessExpectAlert(0);
+        if (PatchSave(instance, path.c_str(), true)) return 1;
+        if (ToolkitHeadlessDialogCount() != 1 || ToolkitHeadlessDialogAt(0)->message != NotWritten) return 2;
+        if (strcmp(instance->currentPatch.program.name, "init") != 0) return 3;  // no rename after a failed save
+        return 0;
+      },
+      4096, 20);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ReadFile("Patches/Keep.synthpatch"), old);
+  EXPECT_EQ(List("Patches"), std::vector<std::string>{"Keep.synthpatch"});  // no partial file
+
   ToolkitHeadlessExpectAlert(0);
-  PatchSave(instance, file, L"/dev/full", true);
-  close(file);
+  EXPECT_FALSE(PatchSave(instance, Widen(Path("Missing/Keep.synthpatch")).c_str(), true));
   ASSERT_EQ(ToolkitHeadlessDialogCount(), 1u);
-  EXPECT_EQ(ToolkitHeadlessDialogAt(0)->message, NotWritten);
-  EXPECT_STREQ(instance->currentPatch.program.name, "init");  // no rename after a failed save
+  EXPECT_EQ(ToolkitHeadlessDialogAt(0)->message, "The selected file could not be accessed. The patch was not saved.");
+}
+
+TEST_F(PatchTest, SavingOverALinkedPatchKeepsTheLink) {
+  WriteFile("Shared/Real.synthpatch", "old");
+  mkdir(Path("Patches").c_str(), 0775);
+  ASSERT_EQ(symlink(Path("Shared/Real.synthpatch").c_str(), Path("Patches/Link.synthpatch").c_str()), 0);
+  ASSERT_TRUE(PatchSave(instance, Widen(Path("Patches/Link.synthpatch")).c_str(), false));
+  struct stat info;
+  ASSERT_EQ(lstat(Path("Patches/Link.synthpatch").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(ReadFile("Shared/Real.synthpatch"), DefaultFile());
+  EXPECT_EQ(List("Shared"), std::vector<std::string>{"Real.synthpatch"});
 }
 
 TEST_F(PatchTest, NamingRules) {

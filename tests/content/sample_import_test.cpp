@@ -16,6 +16,7 @@
 #include "content/wav.h"
 #include "platform/toolkit/headless/headless.h"
 #include "tests/content/wav_fixture.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_home.h"
 
 
@@ -127,7 +128,7 @@ TEST_F(SampleImportTest, SecondImportOfTheSameFileIsRefused) {
   EXPECT_STREQ(Import(file, L"Other", &second), "The sample has already been imported into the library.");
   EXPECT_EQ(second, first);
   EXPECT_EQ(ReadFile("Store/index.ini"), index);
-  EXPECT_TRUE(Exists("Store/import.dat"));  // kept until the next import
+  EXPECT_FALSE(Exists("Store/import.dat"));  // a refused import leaves no file behind
   // Another import tag gives another id.
   uint64_t third = 0;
   ASSERT_EQ(Import(file, L"Kick", &third, 1, 8), nullptr);
@@ -179,19 +180,20 @@ TEST_F(SampleImportTest, TemporaryImportUsesIdOneAndLeavesTheIndex) {
 TEST_F(SampleImportTest, LibraryFailures) {
   uint64_t id = 0;
   std::string file = Wav(1, 1, 44100, 16, Ramp(100, 1, 0.5), {});
-  // A decode failure leaves only "import.dat".
+  // A decode failure leaves nothing behind.
   EXPECT_STREQ(Import("RIFX" + file.substr(4), L"Bad", &id), "The file is not in the standard WAV format. (W1)");
-  EXPECT_TRUE(Exists("Store/import.dat"));
+  EXPECT_FALSE(Exists("Store/import.dat"));
   EXPECT_FALSE(Exists("Store/index.ini"));
   // "import.dat" is never written through a link.
-  unlink(Path("Store/import.dat").c_str());
   mkdir(Path("Store/import.dat").c_str(), 0755);
   EXPECT_STREQ(Import(file, L"Kick", &id), "The sample library could not be modified. (I1)");
   rmdir(Path("Store/import.dat").c_str());
-  // An index that cannot be opened (a folder in its place) leaves the stored file unindexed.
+  // An index that cannot be opened (a folder in its place) takes the stored
+  // file away again: without a section it could never be found.
   mkdir(Path("Store/index.ini").c_str(), 0755);
   EXPECT_STREQ(Import(file, L"Kick", &id), "The sample library index could not be modified.");
-  EXPECT_TRUE(Exists("Store/" + IdText(WavId(file, 7)) + ".dat"));
+  EXPECT_FALSE(Exists("Store/" + IdText(WavId(file, 7)) + ".dat"));
+  EXPECT_FALSE(Exists("Store/import.dat"));
   rmdir(Path("Store/index.ini").c_str());
   // Nor is the index appended to through a symbolic link.
   WriteFile("elsewhere.txt", "outside");
@@ -208,6 +210,45 @@ TEST_F(SampleImportTest, LibraryFailures) {
   // No library folder set.
   WriteFile("Library/Preferences/kovel.audio.ini", "[Solvane]\n");
   EXPECT_STREQ(Import(file, L"Kick", &id), "The sample library has not been created yet. (I2)");
+}
+
+TEST_F(SampleImportTest, FullDiskLeavesTheIndexAsItWasAndNoFileBehind) {
+  uint64_t ids[3] = {};
+  for (int i = 0; i < 3; i++) ASSERT_EQ(Import(Wav(1, 1, 44100, 16, Ramp(100 + i, 1, 0.5), {}), L"S", &ids[i]), nullptr);
+  // Comment lines make the index bigger than the stored sample below.
+  std::string padded = ReadFile("Store/index.ini");
+  for (int i = 0; i < 40; i++) padded += ";" + std::string(20, 'p') + "\n";
+  WriteFile("Store/index.ini", padded);
+  std::vector<std::string> files = List("Store");
+  std::string wav = Wav(1, 1, 44100, 16, Ramp(50, 1, 0.5), {});  // stored as 24 + 200 bytes
+  struct Case {
+    const char *name;
+    uint64_t limit;  // bytes a file may grow to
+    const char *message;
+  } cases[] = {
+      {"the section cut short", padded.size() + 10,
+       "The sample library index could not be updated.\r\nTry checking if your drive is low on free space."},
+      {"the stored sample cut short", 100,
+       "The sample could not be written to the library.\r\nTry checking if your drive is low on free space."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int result = ChildRun(
+        [&] {
+          uint64_t id = 0;
+          const char *error = Import(wav, L"Cut", &id);
+          return error && strcmp(error, c.message) == 0 ? 0 : 1;
+        },
+        c.limit, 20);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadFile("Store/index.ini"), padded);
+    EXPECT_EQ(List("Store"), files);
+  }
+  // The next import is indexed and found, and so are the ones before.
+  uint64_t id = 0;
+  ASSERT_EQ(Import(wav, L"Next", &id), nullptr);
+  EXPECT_STREQ(SampleDatabaseGetName(id, nullptr), "Next");
+  for (uint64_t earlier : ids) EXPECT_NE(SampleDatabaseGetName(earlier, nullptr), nullptr);
 }
 
 TEST_F(SampleImportTest, ImportFileMessages) {

@@ -37,11 +37,11 @@ class FontPackTest : public ::testing::Test {
     ASSERT_GE(item->size, static_cast<uint64_t>(FONT_ROW_BYTES));
     ASSERT_LE(item->offset + item->size, ResPackSize());
     table = ResPack(item->offset);
-    TextFontTableSet(table);
+    TextFontTableSet(table, item->size);
   }
   void TearDown() override {
     UISettings.UIScale = UI_SETTINGS_DEFAULTS.UIScale;
-    TextFontTableSet(nullptr);
+    TextFontTableSet(nullptr, 0);
     ResPackUnload();
   }
   std::vector<FontRow> Rows() const {

@@ -69,6 +69,7 @@ void PutInt32(std::vector<uint8_t> &bytes, size_t at, int32_t value) {
 struct FixtureFont {
   std::vector<uint8_t> buffer;
   const uint8_t *Table() const { return buffer.data() + 1; }
+  uint64_t Size() const { return buffer.size() - 1; }
   FixtureFont(const std::vector<FixtureRow> &rows, const std::vector<std::vector<FixtureGlyph>> &sets) {
     std::vector<uint8_t> t((rows.size() + 1) * FONT_ROW_BYTES, 0);
     std::vector<size_t> setOffsets;
@@ -109,13 +110,14 @@ const FixtureFont &StandardFont() {
 
 // Sets the scale and the standard font table, and restores both.
 struct TextGuard {
-  explicit TextGuard(int percent, const uint8_t *table = StandardFont().Table()) {
+  explicit TextGuard(int percent) : TextGuard(percent, StandardFont().Table(), StandardFont().Size()) {}
+  TextGuard(int percent, const uint8_t *table, uint64_t size) {
     UISettings.UIScale = percent;
-    TextFontTableSet(table);
+    TextFontTableSet(table, size);
   }
   ~TextGuard() {
     UISettings.UIScale = UI_SETTINGS_DEFAULTS.UIScale;
-    TextFontTableSet(nullptr);
+    TextFontTableSet(nullptr, 0);
   }
 };
 
@@ -218,12 +220,12 @@ TEST(FontSelect, PicksFirstRowAtLeastTheTargetElseTheLargest) {
 
 TEST(FontSelect, NoTableOrNoRowsGivesNull) {
   int lineHeight = -1, textHeight = -1;
-  TextFontTableSet(nullptr);
+  TextFontTableSet(nullptr, 0);
   EXPECT_EQ(FontSelect(0, &lineHeight, &textHeight), nullptr);
   EXPECT_EQ(lineHeight, 0);
   EXPECT_EQ(textHeight, 0);
   const uint8_t empty[FONT_ROW_BYTES] = {};
-  TextGuard guard(100, empty);
+  TextGuard guard(100, empty, sizeof(empty));
   EXPECT_EQ(FontSelect(0, &lineHeight, nullptr), nullptr);
   TestSurface s(8, 8, Background);
   DrawText(&s.surface, L"A", 0, 0, 8, 8, Ink, TEXT_ALIGN_LEFT, 0, nullptr);
@@ -561,3 +563,62 @@ TEST(TextWrapLine, LongTextTerminatesWithoutDroppingCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy of the standard table in an allocation of exactly its size, so that
+// a read past its end is caught by the address sanitiser.
+struct TableCopy {
+  std::vector<uint8_t> bytes;
+  TableCopy() : bytes(StandardFont().Table(), StandardFont().Table() + StandardFont().Size()) {}
+  uint64_t GlyphAt(int row, wchar_t c) const {
+    return static_cast<uint64_t>(FontRowRead(bytes.data(), row).glyphTableOffset) + (c - FONT_FIRST_CHARACTER) * FONT_GLYPH_BYTES;
+  }
+  void Put(uint64_t at, int32_t value) { PutInt32(bytes, at, value); }
+};
+
+}  // namespace
+
+TEST(FontTable, DamagedTablesAreRefusedAndDrawNothing) {
+  struct Case {
+    const char *name;
+    void (*damage)(TableCopy *copy, uint64_t *size);
+  } cases[] = {
+      {"row's glyph table past the end",
+       [](TableCopy *t, uint64_t *size) { t->Put(2 * FONT_ROW_BYTES + 8, static_cast<int32_t>(*size - 100)); }},
+      {"negative glyph table offset", [](TableCopy *t, uint64_t *) { t->Put(8, -16); }},
+      {"glyph bitmap past the end",
+       [](TableCopy *t, uint64_t *size) { t->Put(t->GlyphAt(0, L'A') + 20, static_cast<int32_t>(*size - 2)); }},
+      {"negative glyph width", [](TableCopy *t, uint64_t *) { t->Put(t->GlyphAt(3, L'x') + 12, -3); }},
+      {"width times height past the end",
+       [](TableCopy *t, uint64_t *) {
+         t->Put(t->GlyphAt(0, L'i') + 12, FONT_METRIC_LIMIT);
+         t->Put(t->GlyphAt(0, L'i') + 16, FONT_METRIC_LIMIT);
+       }},
+      {"advance that would overflow a sum", [](TableCopy *t, uint64_t *) { t->Put(t->GlyphAt(1, L'b') + 8, INT32_MAX); }},
+      {"line height that would overflow", [](TableCopy *t, uint64_t *) { t->Put(4, INT32_MIN); }},
+      {"no zero row before the end", [](TableCopy *, uint64_t *size) { *size = 5 * FONT_ROW_BYTES; }},
+      {"shorter than one row", [](TableCopy *, uint64_t *size) { *size = FONT_ROW_BYTES - 1; }},
+  };
+  {
+    TableCopy intact;
+    EXPECT_TRUE(FontTableIsValid(intact.bytes.data(), intact.bytes.size()));
+  }
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TableCopy copy;
+    uint64_t size = copy.bytes.size();
+    c.damage(&copy, &size);
+    // The allocation ends where the table is said to end.
+    std::vector<uint8_t> exact(copy.bytes.begin(), copy.bytes.begin() + static_cast<ptrdiff_t>(size));
+    EXPECT_FALSE(FontTableIsValid(exact.data(), exact.size()));
+    TextGuard guard(300, exact.data(), exact.size());
+    EXPECT_EQ(TextFontTable(), nullptr);
+    TestSurface s(64, 32, Background);
+    DrawText(&s.surface, L"Ai bx?", 0, 0, 20, 10, Ink, TEXT_ALIGN_LEFT, 0, nullptr);
+    DrawText(&s.surface, L"Ai bx? Ai bx?", 0, 0, 20, 10, Ink, TEXT_ALIGN_WRAP, 2, nullptr);
+    EXPECT_EQ(ChangedPixels(s, Background), 0);
+    EXPECT_EQ(DrawMeasureText(L"Ai bx?", 1), 0);
+    EXPECT_EQ(DrawMeasureWrappedText(L"Ai bx?", 10, 2), 0);
+  }
+}

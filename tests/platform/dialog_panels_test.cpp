@@ -1,6 +1,8 @@
 // File and folder panels on real files in a temporary HOME: how the chosen
 // file is opened, what reaches the callback, and the not-local messages.
 #include "tests/platform/dialog_fixture.h"
+#include "base/file.h"
+#include "base/widestring.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -49,6 +51,11 @@ void FileChosen(MyPlugin *instance, uint64_t value, int file, const wchar_t *pat
       EXPECT_EQ(write(file, WriteOnCallback, length), length);
     }
     close(file);  // the callback owns the descriptor
+  } else if (WriteOnCallback) {
+    // A save panel hands over the path only; the callback replaces the file.
+    char *bytes = WideStringToBytes(path, WIDE_STRING_WHOLE);
+    EXPECT_TRUE(FileWriteAtomic(bytes, WriteOnCallback, strlen(WriteOnCallback)));
+    free(bytes);
   }
 }
 
@@ -88,7 +95,7 @@ class DialogPanelTest : public DialogTest {
   }
 };
 
-TEST_F(DialogPanelTest, SavePanelTruncatesAnExistingFileBeforeTheCallback) {
+TEST_F(DialogPanelTest, SavePanelLeavesAnExistingFileWholeForTheCallback) {
   WriteFile("Patches/Bass.synthpatch", "the old, longer contents");
   ToolkitHeadlessExpectPanel(TOOLKIT_DIALOG_SAVE_PANEL, TOOLKIT_HEADLESS_PANEL_CHOOSE,
                              Path("Patches/Bass.synthpatch").c_str());
@@ -101,22 +108,27 @@ TEST_F(DialogPanelTest, SavePanelTruncatesAnExistingFileBeforeTheCallback) {
   EXPECT_EQ(Filed.instance, instance);
   EXPECT_EQ(Filed.value, 1u);
   EXPECT_EQ(Filed.path, Widen(Path("Patches/Bass.synthpatch")));
-  EXPECT_EQ(Filed.accessMode, O_WRONLY);
-  EXPECT_TRUE(Filed.closeOnExec);
-  EXPECT_EQ(Filed.sizeAtCallback, 0);
+  EXPECT_EQ(Filed.file, -1);  // nothing opened, so nothing truncated
   EXPECT_EQ(ReadFile("Patches/Bass.synthpatch"), "new");
   EXPECT_EQ(afterDialogCount, 1);
 }
 
-TEST_F(DialogPanelTest, SavePanelCreatesAMissingFileWithMode0644) {
+TEST_F(DialogPanelTest, SavePanelCreatesNothingBeforeTheCallbackWrites) {
   WriteFile("Patches/.keep", "");
   ToolkitHeadlessExpectPanel(TOOLKIT_DIALOG_SAVE_PANEL, TOOLKIT_HEADLESS_PANEL_CHOOSE,
                              Path("Patches/Fresh.synthpatch").c_str());
+  ToolkitHeadlessExpectPanel(TOOLKIT_DIALOG_SAVE_PANEL, TOOLKIT_HEADLESS_PANEL_CHOOSE,
+                             Path("Patches/Written.synthpatch").c_str());
   DialogBrowseFile2(instance, ".synthpatch", nullptr, "Patch files", false, false, FileChosen, 0);
   ToolkitMainThreadPump();
   ASSERT_EQ(Filed.calls, 1);
-  EXPECT_GE(Filed.file, 0);
-  EXPECT_EQ(FileMode("Patches/Fresh.synthpatch"), CreatedMode());
+  EXPECT_EQ(Filed.file, -1);
+  EXPECT_FALSE(Exists("Patches/Fresh.synthpatch"));
+  WriteOnCallback = "bytes";
+  DialogBrowseFile2(instance, ".synthpatch", nullptr, "Patch files", false, false, FileChosen, 0);
+  ToolkitMainThreadPump();
+  ASSERT_EQ(Filed.calls, 2);
+  EXPECT_EQ(FileMode("Patches/Written.synthpatch"), CreatedMode());
 }
 
 TEST_F(DialogPanelTest, OpenPanelOpensReadOnlyAndNeverCreatesAFile) {
@@ -146,6 +158,7 @@ TEST_F(DialogPanelTest, PathBytesRoundTripThroughTheWidePath) {
   std::string name = "Patches/Caf\xC3\xA9 \xFF.synthpatch";
   WriteFile("Patches/.keep", "");
   ToolkitHeadlessExpectPanel(TOOLKIT_DIALOG_SAVE_PANEL, TOOLKIT_HEADLESS_PANEL_CHOOSE, Path(name).c_str());
+  WriteOnCallback = "bytes";
   DialogBrowseFile2(instance, ".synthpatch", nullptr, "Patch files", false, false, FileChosen, 0);
   ToolkitMainThreadPump();
   ASSERT_EQ(Filed.calls, 1);

@@ -1,11 +1,13 @@
 // The resource pack: mapped by the first instance and unmapped by the last,
-// refused before mapping when missing, short or from another build.
+// refused before mapping when missing, short, from another build or damaged.
 #include "engine/instance.h"
 #include "platform/instance_lifecycle.h"
 #include "platform/macos/respack.h"
 #include "tests/support/temp_home.h"
 
 #include <stdlib.h>
+#include <unistd.h>
+
 #include <string>
 
 namespace {
@@ -80,4 +82,27 @@ TEST_F(ResPackTest, MissingShortOrForeignPacksAreRefusedAndNoInstanceIsMade) {
   EXPECT_TRUE(InstanceInitialise(instance));
   EXPECT_TRUE(InstanceDestroy(instance));
   free(instance);
+}
+
+TEST_F(ResPackTest, APackWithOneFlippedByteInsideIsRefused) {
+  std::string good = BuiltPack();
+  std::string path = Path("damaged.dat");  // the loader keeps the pointer
+  ResPackSetPathForTesting(path.c_str());
+  // Size and trailer are right; only a byte in the middle differs.
+  for (uint64_t at : {good.size() / 2, static_cast<uint64_t>(0), good.size() - 9}) {
+    SCOPED_TRACE(at);
+    std::string damaged = good;
+    damaged[at] ^= 0x01;
+    WriteFile("damaged.dat", damaged);
+    MyPlugin *instance = NewZeroed();
+    EXPECT_FALSE(InstanceInitialise(instance));
+    EXPECT_FALSE(ResPackIsLoaded());
+    EXPECT_EQ(InstanceList.count, 0u);
+    free(instance);
+    unlink(path.c_str());
+  }
+  // The same bytes mended are taken again, under the same name.
+  WriteFile("damaged.dat", good);
+  EXPECT_TRUE(ResPackLoad());
+  ResPackUnload();
 }

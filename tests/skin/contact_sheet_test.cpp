@@ -42,12 +42,12 @@ class ContactSheetTest : public ::testing::Test {
     ASSERT_TRUE(ResPackLoad());
     const ResPackItem *fonts = ResPackFind("fonts");
     ASSERT_NE(fonts, nullptr);
-    TextFontTableSet(ResPack(fonts->offset));
+    TextFontTableSet(ResPack(fonts->offset), fonts->size);
   }
   void TearDown() override {
     UISettings.UIScale = UI_SETTINGS_DEFAULTS.UIScale;
     SkinPixelBuffersFree();
-    TextFontTableSet(nullptr);
+    TextFontTableSet(nullptr, 0);
     ResPackUnload();
   }
 };

@@ -7,6 +7,7 @@ extern char **environ;
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -50,6 +51,15 @@ std::string TempHome::ReadFile(const std::string &relative) const {
 bool TempHome::Exists(const std::string &relative) const {
   struct stat info;
   return stat(Path(relative).c_str(), &info) == 0;
+}
+
+std::vector<std::string> TempHome::List(const std::string &relative) const {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto &entry : std::filesystem::directory_iterator(Path(relative), ignored))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::wstring Widen(const std::string &bytes) {

@@ -15,6 +15,8 @@ class TempHome : public ::testing::Test {
   void WriteFile(const std::string &relative, const std::string &bytes) const;
   std::string ReadFile(const std::string &relative) const;
   bool Exists(const std::string &relative) const;
+  // Names in a folder below HOME, sorted, "." and ".." left out.
+  std::vector<std::string> List(const std::string &relative) const;
 
   std::string home;
   std::string savedHome;

@@ -281,12 +281,8 @@ bool RenderPatchLoad(OfflineHost *host, const char *path) {
 
 bool RenderPatchSave(OfflineHost *host, const char *path) {
   std::wstring wide = RenderWidePath(path);
-  FileHandle file = FileCreate(wide.c_str());
-  if (!FileHandleIsValid(file)) return RenderFail(path, std::string("cannot be created: ") + strerror(errno));
   // The toolkit is headless here: a failed write is reported by the result.
-  bool saved = PatchSave(host->instance, file, wide.c_str(), true);
-  FileClose(file);
-  return saved || RenderFail(path, "could not be written");
+  return PatchSave(host->instance, wide.c_str(), true) || RenderFail(path, "could not be created or written");
 }
 
 bool RenderMain(const RenderOptions *options) {

@@ -210,11 +210,11 @@ int main(int argc, char **argv) {
   double started = SkinSeconds();
   std::vector<uint8_t> fonts;
   if (!SkinReadFile(argv[3], &fonts)) return 1;
-  if (fonts.size() < FONT_ROW_BYTES) {
-    SkinFail(argv[3], "too short for a font table");
+  TextFontTableSet(fonts.data(), fonts.size());
+  if (!TextFontTable()) {
+    SkinFail(argv[3], "not a whole font table");
     return 1;
   }
-  TextFontTableSet(fonts.data());
   std::vector<SkinPainter> painters;
   if (!SkinPaintersFind(&painters)) return 1;
 
