@@ -1,7 +1,8 @@
 // The whole engine under random patches, random MIDI and random block sizes:
-// the output stays finite. Ten minutes of audio in a normal build, less under
+// the output stays finite. Ten minutes of audio in a normal build, five under
 // the sanitizers, which run the same code several times slower; cut into parts
 // of their own seeds, which CTest runs side by side and reports one by one.
+// Each part stays long enough to play a dozen or more patches.
 #include "engine/instance.h"
 #include "engine/render.h"
 #include "tools/render/offline_host.h"
@@ -15,7 +16,7 @@
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double SoakSeconds = 90;
+constexpr double SoakSeconds = 300;
 #else
 constexpr double SoakSeconds = 600;
 #endif
