@@ -1,6 +1,5 @@
-// Built programs started as a user starts them: by name through PATH from
-// another folder, finding the resource pack beside them, and the standalone's
-// report of the preferences file in each state it can be in.
+// Built programs started as a user starts them: by name through PATH from another
+// folder, finding the pack beside them; the standalone's report of the preferences file.
 #include <gtest/gtest.h>
 #include <libgen.h>
 #include <sys/stat.h>
