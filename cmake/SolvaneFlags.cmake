@@ -8,6 +8,15 @@ if(SOLVANE_SANITIZE)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all)
 endif()
 
+if(SOLVANE_TSAN)
+  # ThreadSanitizer has its own shadow memory and cannot share a build with AddressSanitizer.
+  if(SOLVANE_SANITIZE)
+    message(FATAL_ERROR "SOLVANE_TSAN and SOLVANE_SANITIZE cannot be combined")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(SOLVANE_FUZZ)
   # Every library carries coverage so the fuzzers can steer through it.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)

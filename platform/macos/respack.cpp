@@ -1,5 +1,5 @@
-// The resource pack: found beside the code (dladdr on one of its own
-// symbols), checked for size and build id before it is mapped.
+// The resource pack: found beside the code (dladdr on one of its own symbols,
+// /proc/self/exe in the main program), checked for size and build id before it is mapped.
 #include "platform/macos/respack.h"
 #include "base/file.h"
 #include "base/hash.h"
@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <link.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -56,10 +57,24 @@ bool ResPackPath(char *path, size_t size) {
     strcpy(path, packTestPath);
     return true;
   }
+  // For the main program dladdr gives argv[0], which may be a bare name found
+  // through PATH or relative to another folder: the kernel's link is reliable.
   Dl_info info;
-  if (!dladdr(reinterpret_cast<void *>(&ResPackLoad), &info) || !info.dli_fname) return false;
+  link_map *map = nullptr;
+  if (!dladdr1(reinterpret_cast<void *>(&ResPackLoad), &info, reinterpret_cast<void **>(&map), RTLD_DL_LINKMAP) ||
+      !info.dli_fname)
+    return false;
+  bool mainProgram = map && map->l_name ? map->l_name[0] == 0 : info.dli_fname[0] != '/';
   char resolved[PATH_MAX];
-  const char *file = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
+  const char *file;
+  if (mainProgram) {
+    ssize_t length = readlink("/proc/self/exe", resolved, sizeof(resolved) - 1);
+    if (length <= 0) return false;
+    resolved[length] = 0;
+    file = resolved;
+  } else {
+    file = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
+  }
   const char *slash = strrchr(file, '/');
   size_t folder = slash ? static_cast<size_t>(slash - file) : 0;
   const char name[] = "/respack.dat";

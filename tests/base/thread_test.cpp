@@ -58,7 +58,7 @@ TEST(WorkerThread, NeverStartedRecordJoinsWithoutWaiting) {
 }
 
 TEST(WorkerThread, FailedStartCountsAsJoinedAndNotRunning) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer runtime cannot run out of address space gracefully";
 #else
   // In a child whose address space has no room for another thread stack, so

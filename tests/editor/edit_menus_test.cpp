@@ -180,8 +180,10 @@ TEST_F(EditMenuTest, GridItemsStoreTheDivisionOfTheirHalf) {
     EXPECT_EQ(editor->curveGrids[5].horizontal, c.after.horizontal) << c.item;
     EXPECT_EQ(editor->curveGrids[5].vertical, c.after.vertical) << c.item;
   }
-  for (int k = 0; k < 32; k++)
-    if (k != 5) EXPECT_EQ(editor->curveGrids[k].horizontal + editor->curveGrids[k].vertical, 0) << k;
+  for (int k = 0; k < 32; k++) {
+    if (k == 5) continue;
+    EXPECT_EQ(editor->curveGrids[k].horizontal + editor->curveGrids[k].vertical, 0) << k;
+  }
   EXPECT_TRUE(HostCalls.empty());  // an editor setting, not a parameter
 }
 

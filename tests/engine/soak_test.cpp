@@ -1,6 +1,8 @@
 // The whole engine under random patches, random MIDI and random block sizes:
-// the output stays finite. Ten minutes of audio in a normal build, less under
-// the sanitizers, which run the same code several times slower.
+// the output stays finite. Ten minutes of audio in a normal build, five under
+// the sanitizers, which run the same code several times slower; cut into parts
+// of their own seeds, which CTest runs side by side and reports one by one.
+// Each part stays long enough to play a dozen or more patches.
 #include "engine/instance.h"
 #include "engine/render.h"
 #include "tools/render/offline_host.h"
@@ -13,11 +15,12 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr double SoakSeconds = 90;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double SoakSeconds = 300;
 #else
 constexpr double SoakSeconds = 600;
 #endif
+constexpr int SoakParts = 10;
 
 // A random value for a parameter of the given kind, sometimes out of range, and
 // then normalised as every value from outside is.
@@ -46,8 +49,10 @@ void RandomPatch(std::mt19937 *random, OfflineHost *host) {
 
 }  // namespace
 
-TEST(Soak, RandomPatchesMidiAndBlockSizesStayFinite) {
-  std::mt19937 random(20261221);
+class Soak : public ::testing::TestWithParam<int> {};
+
+TEST_P(Soak, RandomPatchesMidiAndBlockSizesStayFinite) {
+  std::mt19937 random(20261221 + GetParam());
   std::uniform_int_distribution<uint32_t> byte(0, 127), status(0x80, 0xEF), blockSize(1, 2048), rateChoice(0, 3);
   const float rates[] = {44100, 48000, 96000, 22050};
   OfflineHost host = {};
@@ -57,7 +62,7 @@ TEST(Soak, RandomPatchesMidiAndBlockSizesStayFinite) {
   double rendered = 0;
   uint64_t nonFinite = 0, blocks = 0, audibleBlocks = 0;
   float peak = 0;
-  while (rendered < SoakSeconds) {
+  while (rendered < SoakSeconds / SoakParts) {
     if (blocks % 200 == 0) {
       RandomPatch(&random, &host);
       float rate = rates[rateChoice(random)];
@@ -87,7 +92,9 @@ TEST(Soak, RandomPatchesMidiAndBlockSizesStayFinite) {
   }
   EXPECT_EQ(nonFinite, 0u);
   EXPECT_GT(audibleBlocks, blocks / 10);  // the soak really plays
-  printf("soak: %.0f s of audio in %llu blocks, %llu audible, peak %.2f\n", rendered,
+  printf("soak part %d: %.0f s of audio in %llu blocks, %llu audible, peak %.2f\n", GetParam(), rendered,
          static_cast<unsigned long long>(blocks), static_cast<unsigned long long>(audibleBlocks), peak);
   OfflineHostDestroy(&host);
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, Soak, ::testing::Range(0, SoakParts));

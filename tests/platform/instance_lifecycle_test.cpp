@@ -3,6 +3,7 @@
 #include "platform/instance_lifecycle.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <memory>
 #include <string.h>
 #include <unistd.h>
@@ -72,7 +73,7 @@ TEST(Instance, DestroyWaitsForARunningBankJobAfterAskingItToStop) {
   struct Job {
     static void Run(void *user) {
       MyPlugin *plugin = static_cast<MyPlugin *>(user);
-      while (!plugin->bankCancel) usleep(100);
+      while (!std::atomic_ref<uint8_t>(plugin->bankCancel).load(std::memory_order_acquire)) usleep(100);
       plugin->lastPointerX = 42;  // proves the job ran to its end before teardown
     }
   };

@@ -30,3 +30,15 @@ std::wstring Widen(const std::string &bytes);  // sign-extended, as the program 
 // the exit status, or -1 when it did not start or did not exit normally.
 int RunProgram(const std::string &program, std::vector<std::string> arguments, const std::string &outPath,
                const std::string &errorsPath);
+
+// How RunProgramStarted starts a program, as a shell would: in folder (empty:
+// this process's), with pathFolder put first in PATH so that a program name
+// without '/' is found there, and files it writes limited to fileSizeLimit
+// bytes (0: no limit; a write past it fails with EFBIG instead of a signal).
+struct ProgramStart {
+  std::string folder;
+  std::string pathFolder;
+  unsigned long long fileSizeLimit;
+};
+int RunProgramStarted(const std::string &program, std::vector<std::string> arguments, const std::string &outPath,
+                      const std::string &errorsPath, const ProgramStart &start);

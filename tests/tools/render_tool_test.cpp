@@ -1,10 +1,13 @@
-// solvane_render run as a program: its output files and summary, and the
-// "render: what: why" message with exit status 1 for every kind of bad input.
+// solvane_render run as a program: its output files and summary, the
+// "render: what: why" message with exit status 1 for every kind of bad input,
+// and the files it must neither overwrite nor remove.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -119,4 +122,66 @@ TEST_F(RenderToolTest, SavedPatchesLoadBackAndRenderTheSame) {
   WriteFile("junk.synthpatch", std::string(20000, 'j'));
   EXPECT_EQ(Run({"--rate", "8000", "--patch", Path("junk.synthpatch"), "--demo", Path("junk.wav")}), 1);
   EXPECT_NE(ReadFile("errors.txt").find("not a supported patch"), std::string::npos);
+}
+
+TEST_F(RenderToolTest, RefusesToWriteOverAFileItReadsOrWrites) {
+  const std::string score = "0 C4 100 1\n";
+  WriteFile("song.txt", score);
+  WriteFile("bright.synthpatch", "not read: refused first");
+  ASSERT_EQ(link(Path("song.txt").c_str(), Path("hard.wav").c_str()), 0);
+  std::string song = Path("song.txt"), patch = Path("bright.synthpatch"), out = Path("out.wav");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{song, song}, "render: " + song + ": is also the input file; name another file to write\n"},
+      // Another name of the same file: a different spelling and a hard link.
+      {{song, home + "/./song.txt"}, "render: " + home + "/./song.txt: is also the input file;"},
+      {{song, Path("hard.wav")}, "render: " + Path("hard.wav") + ": is also the input file;"},
+      {{"--voices", song, song, out}, "render: " + song + ": is also the input file;"},
+      {{"--save-patch", song, song, out}, "render: " + song + ": is also the input file;"},
+      {{"--patch", patch, "--demo", patch}, "render: " + patch + ": is also the --patch file;"},
+      {{"--voices", out, "--demo", out}, "render: " + out + ": is also the --voices file;"},
+      {{"--save-patch", out, "--demo", out}, "render: " + out + ": is also the --save-patch file;"},
+  };
+  for (const Case &c : cases) {
+    std::string shown;
+    for (const std::string &argument : c.arguments) shown += argument + " ";
+    EXPECT_EQ(Run(c.arguments), 1) << shown;
+    std::string errors = ReadFile("errors.txt");
+    EXPECT_EQ(errors.compare(0, c.message.size(), c.message), 0) << shown << "gave: " << errors;
+    EXPECT_EQ(ReadFile("song.txt"), score) << shown;
+    EXPECT_EQ(ReadFile("bright.synthpatch"), "not read: refused first") << shown;
+    EXPECT_FALSE(Exists("out.wav")) << shown;
+  }
+}
+
+TEST_F(RenderToolTest, AFailedRenderRemovesOnlyAFileItMade) {
+  // Files written are limited to 4 KiB, so every render to a regular file
+  // fails after its header; /dev/full fails every write.
+  ASSERT_EQ(symlink("/dev/full", Path("full.wav").c_str()), 0);
+  WriteFile("old.wav", "there before");
+  struct Case {
+    std::string output;
+    bool kept;            // the path is still there afterwards
+    std::string message;  // in standard error
+  } cases[] = {
+      {"new.wav", false, "cannot write the samples: File too large"},
+      {"old.wav", true, "old.wav: was there before, so it is kept, incomplete"},
+      {"full.wav", true, "cannot write the samples: No space left on device"},
+  };
+  for (const Case &c : cases) {
+    ProgramStart start = {};
+    start.fileSizeLimit = 4096;
+    EXPECT_EQ(RunProgramStarted(SOLVANE_RENDER_PATH, {"--rate", "8000", "--demo", Path(c.output)}, Path("out.txt"),
+                                Path("errors.txt"), start),
+              1)
+        << c.output;
+    EXPECT_NE(ReadFile("errors.txt").find(c.message), std::string::npos) << c.output << ": " << ReadFile("errors.txt");
+    struct stat info;
+    EXPECT_EQ(lstat(Path(c.output).c_str(), &info) == 0, c.kept) << c.output;
+  }
+  struct stat info;
+  EXPECT_TRUE(lstat(Path("full.wav").c_str(), &info) == 0 && S_ISLNK(info.st_mode));
+  EXPECT_TRUE(stat("/dev/full", &info) == 0 && S_ISCHR(info.st_mode));
 }

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -285,7 +286,40 @@ bool RenderPatchSave(OfflineHost *host, const char *path) {
   return PatchSave(host->instance, wide.c_str(), true) || RenderFail(path, "could not be created or written");
 }
 
+// True when both paths name one file: the same text, or the same device and
+// inode when both are there.
+bool RenderSameFile(const char *first, const char *second) {
+  if (strcmp(first, second) == 0) return true;
+  struct stat a, b;
+  return stat(first, &a) == 0 && stat(second, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Refuses a file written that is also a file read or another file written, so
+// a mistyped command line cannot replace the score. Saving over the patch that
+// was loaded is allowed.
+bool RenderPathsCheck(const RenderOptions *options) {
+  struct Pair {
+    const char *written;
+    const char *other;
+    const char *role;
+  } pairs[] = {
+      {options->outputPath, options->inputPath, "the input file"},
+      {options->outputPath, options->patchPath, "the --patch file"},
+      {options->outputPath, options->voicesPath, "the --voices file"},
+      {options->outputPath, options->savePatchPath, "the --save-patch file"},
+      {options->voicesPath, options->inputPath, "the input file"},
+      {options->voicesPath, options->patchPath, "the --patch file"},
+      {options->voicesPath, options->savePatchPath, "the --save-patch file"},
+      {options->savePatchPath, options->inputPath, "the input file"},
+  };
+  for (const Pair &pair : pairs)
+    if (pair.written && pair.other && RenderSameFile(pair.written, pair.other))
+      return RenderFail(pair.written, std::string("is also ") + pair.role + "; name another file to write");
+  return true;
+}
+
 bool RenderMain(const RenderOptions *options) {
+  if (!RenderPathsCheck(options)) return false;
   RenderSong song;
   if (!RenderSongLoad(options, &song)) return false;
 
@@ -320,6 +354,7 @@ bool RenderMain(const RenderOptions *options) {
   WavWriter writer;
   if (!WavWriterOpen(&writer, options->outputPath, options->sampleRate, totalFrames, &why)) {
     OfflineHostDestroy(&host);
+    WavWriterRemoveCreated(&writer);
     return RenderFail("output", why);
   }
   FILE *voices = nullptr;
@@ -335,7 +370,12 @@ bool RenderMain(const RenderOptions *options) {
   if (voices && fclose(voices) != 0 && ok)
     ok = RenderFail(options->voicesPath, std::string("cannot write: ") + strerror(errno));
   if (!ok) {
-    remove(options->outputPath);  // a partial file would pass for a render
+    // A partial file would pass for a render: removed when this render made
+    // it, never when it was there before (or is a device).
+    struct stat info;
+    if (!WavWriterRemoveCreated(&writer) && !writer.created && stat(options->outputPath, &info) == 0 &&
+        S_ISREG(info.st_mode))
+      fprintf(stderr, "render: %s: was there before, so it is kept, incomplete\n", options->outputPath);
     return false;
   }
 

@@ -3,7 +3,10 @@
 #include "tools/render/wav_writer.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,8 +72,24 @@ bool WavWriterOpen(WavWriter *writer, const char *path, uint32_t sampleRate, uin
   writer->path = path;
   if (frames > WAV_FRAME_MAXIMUM)
     return WavFail(writer, error, "too many frames for a WAV file (the limit is 4 GiB)", 0);
-  writer->file = fopen(path, "wb");
-  if (!writer->file) return WavFail(writer, error, "cannot create the file", errno);
+  // O_EXCL tells a file made here from one that was there already.
+  int descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  writer->created = descriptor >= 0;
+  if (descriptor < 0 && errno == EEXIST) descriptor = open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (descriptor < 0) return WavFail(writer, error, "cannot create the file", errno);
+  struct stat info;
+  if (fstat(descriptor, &info) == 0) {
+    writer->device = info.st_dev;
+    writer->inode = info.st_ino;
+  } else {
+    writer->created = false;  // it could not be recognised again
+  }
+  writer->file = fdopen(descriptor, "wb");
+  if (!writer->file) {
+    int code = errno;
+    close(descriptor);
+    return WavFail(writer, error, "cannot create the file", code);
+  }
   writer->frames = frames;
   uint8_t header[WAV_HEADER_SIZE];
   WavHeaderEncode(header, sampleRate, frames);
@@ -103,6 +122,14 @@ bool WavWriterWrite(WavWriter *writer, const float *interleaved, uint64_t frames
   }
   writer->written += frames;
   return true;
+}
+
+bool WavWriterRemoveCreated(const WavWriter *writer) {
+  struct stat info;
+  if (!writer->created || lstat(writer->path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      info.st_dev != writer->device || info.st_ino != writer->inode)
+    return false;
+  return unlink(writer->path.c_str()) == 0;
 }
 
 bool WavWriterClose(WavWriter *writer, std::string *error) {
