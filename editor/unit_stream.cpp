@@ -92,10 +92,16 @@ int32_t UnitStreamLoad(MyPlugin *instance, int32_t unit, const StreamCallbacks *
   }
   int32_t first = 0, count = 0;
   if (!instance->extras || !UnitCurveRange(unit, &first, &count)) return 0;
+  // A curve whose points could not be allocated gets the fallback like an
+  // invalid one, but the load then reports that it did not complete.
+  int32_t result = 0;
   for (int32_t c = first; c < first + count; c++) {
     Curve *curve = &instance->extras->curves[c];
     CurveRelease(curve);
-    if (!CurveRead(curve, stream->read, stream->user)) CurveSetFallback(curve);
+    int32_t read = CurveReadRecord(curve, stream->read, stream->user);
+    if (read == CURVE_READ_OK) continue;
+    CurveSetFallback(curve);
+    if (read == CURVE_READ_NO_MEMORY) result = -1;
   }
-  return 0;
+  return result;
 }
