@@ -12,8 +12,8 @@
 #include "engine/instance.h"
 #include "engine/parameter_table.h"
 #include "engine/patch_extras.h"
-#include "platform/instance_lifecycle.h"
 #include "tests/support/allocation_failure.h"
+#include "tests/support/instance_fixture.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -35,24 +35,9 @@ int UnitHook(MyPlugin *instance, int message, void *data) {
   return result;
 }
 
-MyPlugin *InstanceNew() {
-  MyPlugin *instance = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
-  if (instance && !InstanceInitialise(instance)) {
-    free(instance);
-    return nullptr;
-  }
-  return instance;
-}
-
-void InstanceDelete(MyPlugin *instance) {
-  if (!instance) return;
-  InstanceDestroy(instance);
-  free(instance);
-}
-
 bool UnitLoadSetUp(void *user) {
   UnitAttempt *attempt = static_cast<UnitAttempt *>(user);
-  attempt->instance = InstanceNew();
+  attempt->instance = TestInstanceNew();
   return attempt->instance && attempt->instance->extras;
 }
 
@@ -75,7 +60,7 @@ bool UnitLoadTearDown(void *user) {
     // Every curve is in use either way; a reported load holds the saved points.
     attempt->whole &= curve.count >= CURVE_POINTS_MIN && (attempt->result != 0 || same);
   }
-  InstanceDelete(attempt->instance);
+  TestInstanceDelete(attempt->instance);
   attempt->instance = nullptr;
   return true;
 }
@@ -83,7 +68,7 @@ bool UnitLoadTearDown(void *user) {
 }  // namespace
 
 TEST_F(UnitLoadSweepTest, ACurveThatCannotBeAllocatedFailsTheLoad) {
-  MyPlugin *source = InstanceNew();
+  MyPlugin *source = TestInstanceNew();
   ASSERT_NE(source, nullptr);
   ASSERT_NE(source->extras, nullptr);
   int32_t first = 0, count = 0;
@@ -105,7 +90,7 @@ TEST_F(UnitLoadSweepTest, ACurveThatCannotBeAllocatedFailsTheLoad) {
     const Curve &own = source->extras->curves[c];
     attempt.points[c].assign(own.points, own.points + own.count);
   }
-  InstanceDelete(source);
+  TestInstanceDelete(source);
 
   AllocationSweepResult result = AllocationSweep({UnitLoadSetUp, UnitLoadRun, UnitLoadTearDown, &attempt, false});
   EXPECT_TRUE(attempt.whole);

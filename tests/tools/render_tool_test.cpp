@@ -25,6 +25,17 @@ class RenderToolTest : public TempHome {
     return RunProgram(SOLVANE_RENDER_PATH, arguments, Path("out.txt"), Path("errors.txt"));
   }
 
+  // Runs the tool, expects it to stop with exit status 1 and standard error
+  // starting with message; returns the arguments as shown in failures.
+  std::string ExpectRefused(const std::vector<std::string> &arguments, const std::string &message) {
+    std::string shown;
+    for (const std::string &argument : arguments) shown += argument + " ";
+    EXPECT_EQ(Run(arguments), 1) << shown;
+    std::string errors = ReadFile("errors.txt");
+    EXPECT_EQ(errors.compare(0, message.size(), message), 0) << shown << "gave: " << errors;
+    return shown;
+  }
+
   uint32_t Little32(const std::string &bytes, size_t at) {
     uint32_t value = 0;
     for (int i = 3; i >= 0; i--) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
@@ -99,11 +110,7 @@ TEST_F(RenderToolTest, BadInputGivesOneMessageAndStatusOne) {
       {{"--voices", Path("no/folder/v.txt"), good, out}, "render: " + Path("no/folder/v.txt") + ": cannot create: "},
   };
   for (const Case &c : cases) {
-    std::string shown;
-    for (const std::string &argument : c.arguments) shown += argument + " ";
-    EXPECT_EQ(Run(c.arguments), 1) << shown;
-    std::string errors = ReadFile("errors.txt");
-    EXPECT_EQ(errors.compare(0, c.message.size(), c.message), 0) << shown << "gave: " << errors;
+    std::string shown = ExpectRefused(c.arguments, c.message);
     EXPECT_FALSE(Exists("out.wav")) << shown;  // no partial output is left behind
   }
 }
@@ -145,11 +152,7 @@ TEST_F(RenderToolTest, RefusesToWriteOverAFileItReadsOrWrites) {
       {{"--save-patch", out, "--demo", out}, "render: " + out + ": is also the --save-patch file;"},
   };
   for (const Case &c : cases) {
-    std::string shown;
-    for (const std::string &argument : c.arguments) shown += argument + " ";
-    EXPECT_EQ(Run(c.arguments), 1) << shown;
-    std::string errors = ReadFile("errors.txt");
-    EXPECT_EQ(errors.compare(0, c.message.size(), c.message), 0) << shown << "gave: " << errors;
+    std::string shown = ExpectRefused(c.arguments, c.message);
     EXPECT_EQ(ReadFile("song.txt"), score) << shown;
     EXPECT_EQ(ReadFile("bright.synthpatch"), "not read: refused first") << shown;
     EXPECT_FALSE(Exists("out.wav")) << shown;
