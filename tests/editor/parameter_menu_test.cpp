@@ -214,6 +214,10 @@ TEST_F(ParameterMenuTest, RightReleaseOnAPreviewSlotSwitchesItsMode) {
   uint64_t shown = ToolkitHeadlessMenuCount();
   RightClick(500, 320);  // just outside: no menu
   RightClick(10, 10);
+  // An open panel takes all pointer input: empty space opens no menu.
+  editor->openPanel = &BankJobWaitPanel;
+  RightClick(450, 320);
+  editor->openPanel = nullptr;
   // An element over the slot takes the release itself.
   Add(400, 300, -1, 0, CountRightUp);
   RightClick(420, 320);
