@@ -17,6 +17,7 @@
 #include "editor/parameter_menu.h"
 #include "editor/parameter_rules.h"
 #include "editor/unit_preset.h"
+#include "editor/unit_stream.h"
 #include "engine/instance.h"
 #include "engine/parameter_set.h"
 #include "engine/parameter_table.h"
@@ -91,6 +92,7 @@ TEST_F(UnitMenuTest, PresetsAreListedByFamilyFromEveryUnitOfIt) {
                            "Pluck.dat", "02_Pluck.data", "05_Soft.dat", "02_.dat", "002_Long.dat"})
     WriteFile("Unit Presets/" + std::string(name), Header(MAGIC_UNIT_PRESET, 1));
   mkdir((folder + "/02_Folder.dat").c_str(), 0755);
+  ASSERT_EQ(mkfifo((folder + "/02_Pipe.dat").c_str(), 0644), 0);  // never listed, so never opened
   WriteFile("Unit Presets/02_" + std::string(246, 'x') + ".dat", "");  // 253 characters: too long
   WriteFile("Unit Presets/02_" + std::string(242, 'y') + ".dat", "");  // 249 characters: listed
 
@@ -178,14 +180,18 @@ TEST_F(UnitMenuTest, BadPresetFilesAreRefusedWithTheirMessage) {
       {"version 0", Header(MAGIC_UNIT_PRESET, 0) + UnitBytes(UNIT_MATH_2), invalid},
       {"version 2", Header(MAGIC_UNIT_PRESET, 2) + UnitBytes(UNIT_MATH_2), invalid},
       {"1,000,000 bytes", good + std::string(1000000 - good.size(), '\0'), unreadable},
+      {"newer unit stream", Header(MAGIC_UNIT_PRESET, 1) + std::string("\x2d\x01\0\0", 4), UnitStreamNewerMessage},
       {"header alone", Header(MAGIC_UNIT_PRESET, 1), ""},
       {"one byte under the limit", good + std::string(999999 - good.size(), '\0'), ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile("Unit Presets/04_Case.dat", c.bytes);
-    EditorSetParameter(nullptr, instance, PARAM_MATH_2_SMOOTHING, 0.25f);
+    EditorSetParameter(nullptr, instance, PARAM_MATH_1_SMOOTHING, 0.25f);
     EXPECT_EQ(LoadThroughMenu(UNIT_PRESET_FAMILY_MATH, UNIT_MATH_1, !c.message.empty()), c.message);
+    if (!c.message.empty()) {
+      EXPECT_EQ(instance->parameters[PARAM_MATH_1_SMOOTHING], 0.25f);  // refused: unchanged
+    }
   }
   // A file that vanished between listing and choosing reads as unreadable.
   ToolkitHeadlessExpectAlert(0);
