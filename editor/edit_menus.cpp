@@ -1,5 +1,6 @@
 // The edit menus and prompt commits: voice mode, pitch-bend range, curve grid
-// and pitch snap bodies with their trampolines, and the enum, value and author commits.
+// and pitch snap bodies with their trampolines, the preview-slot mode menu, and
+// the enum, value and author commits.
 #include "editor/edit_menus.h"
 
 #include <pthread.h>
@@ -14,6 +15,7 @@
 #include "ui/editor_state.h"
 #include "ui/element.h"
 #include "ui/menu.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -137,6 +139,16 @@ bool PitchSnapMenu(MenuContext *context) {
     acted = bound;
   }
   return acted;
+}
+
+void PreviewModeMenu(MenuContext *context) {
+  int32_t slot = context->editor->menuPreviewSlot;
+  if (static_cast<uint32_t>(slot) >= static_cast<uint32_t>(PREVIEW_SLOT_COUNT)) return;
+  uint8_t *mode = &context->editor->previewSlots[slot].harmonicMode;
+  if (MenuItem(context, L"Oscilloscope", MenuMark(*mode == PREVIEW_MODE_OSCILLOSCOPE)))
+    *mode = PREVIEW_MODE_OSCILLOSCOPE;
+  if (MenuItem(context, L"Harmonic levels", MenuMark(*mode == PREVIEW_MODE_HARMONIC_LEVELS)))
+    *mode = PREVIEW_MODE_HARMONIC_LEVELS;
 }
 
 void VoiceModeMenuTrampoline(MenuContext *context) { VoiceModeMenu(context); }

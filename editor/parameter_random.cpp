@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "editor/parameter_kinds.h"
+#include "editor/parameter_rules.h"
 
 float ParameterRandomUnit() {
   float r = static_cast<float>(rand()) / 2147483648.0f;
@@ -16,12 +17,7 @@ float ParameterRandomEnable() { return rand() % 5 != 0 ? 1.0f : 0.0f; }
 
 float ParameterRandomBypass() { return rand() % 10 == 0 ? 1.0f : 0.0f; }
 
-float ParameterRandomDestination() {
-  int32_t index;
-  do index = rand() % PARAMETER_COUNT;
-  while (!ParameterTable[index].modulatable);
-  return static_cast<float>(index + 1);
-}
+float ParameterRandomDestination() { return static_cast<float>(ParameterRandomModulatable() + 1); }
 
 float ParameterKindRandomValue(int32_t kind) {
   if (static_cast<uint32_t>(kind) >= PARAM_KIND_COUNT) return -1.0f;

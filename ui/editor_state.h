@@ -28,6 +28,10 @@ struct EditorState {
   uint8_t editorOpen;       // set by editor initialisation; cleared when the view goes away
   int32_t moveUnitSource;   // the effect slot whose unit the move-unit pop-up moves
   uint8_t separatorSeen;    // answering state of immediate-mode menus
+  int32_t menuParameter;    // parameter whose central menu is open
+  int32_t menuPreviewSlot;  // preview slot whose mode menu is open
+  int32_t menuUnitFamily;   // unit-preset family and UnitKind of the open unit menu
+  int32_t menuUnit;
   uint8_t soundWasActive;   // soundActive as seen by the last full paint
   FftPlan fftPlan;          // harmonic previews; built when the editor opens
   CurveGrid curveGrids[32];

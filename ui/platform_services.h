@@ -32,5 +32,14 @@ void ScaleAndSkinChanged(MyPlugin *instance);
 // After UIRefresh changed: the running timer restarts with the new interval.
 void RefreshChanged(MyPlugin *instance);
 
+// A one-line text prompt ("OK"/"Cancel", the field holding initialText) as a
+// sheet on the open editor; nothing is shown without one. OK calls back with
+// a context holding the instance, no anchor, chosen 0, the editor and value
+// as user, and the field's UTF-8 text (the dialog's); Cancel calls nothing.
+// unused: callers pass null.
+typedef void (*DialogTextCallback)(MenuContext *context, const char *text);
+void DialogShowTextPrompt(MyPlugin *instance, const char *message, const char *initialText,
+                          DialogTextCallback callback, uint64_t value, void *unused);
+
 // A text starting with '/' opens that folder; any other opens as a web address.
 void PlatformOpenURL(const wchar_t *text);

@@ -66,3 +66,22 @@ bool BankJobPoll(MyPlugin *instance);
 // editor defines it; partial paints repaint only the elements it handles.
 int PolyphonyButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element,
                            int message, void *data);
+
+struct MenuContext;
+
+// The central parameter menu at the pointer: records the parameter, builds
+// ParameterMenu with its Reset, Copy and Paste items, and answers with
+// ParameterMenuOpen.
+void ParameterMenuShow(MyPlugin *instance, int32_t index);
+// The mode menu of preview slot `slot` at the pointer, answered by PreviewModeMenu.
+void PreviewModeMenuShow(MyPlugin *instance, int32_t slot);
+
+// Defined by the editor. The items of a parameter's context menu (typed
+// entry, the kind's own items, and with the clipboard flag Reset, Copy and
+// Paste); true when an item acted.
+bool ParameterMenu(MenuContext *context, int32_t index, bool withClipboard);
+// Answers the central parameter menu for the parameter ParameterMenuShow recorded.
+void ParameterMenuOpen(MenuContext *context);
+// Body and answer of the preview-slot menu ("Oscilloscope", "Harmonic levels")
+// for the slot the window core recorded.
+void PreviewModeMenu(MenuContext *context);

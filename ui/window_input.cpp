@@ -9,6 +9,7 @@
 #include "ui/design_units.h"
 #include "ui/editor_entry.h"
 #include "ui/editor_state.h"
+#include "ui/menu.h"
 #include "ui/skin.h"
 #include "ui/ui_settings.h"
 #include "ui/window.h"
@@ -44,6 +45,28 @@ UIElement *ElementUnder(MyPlugin *instance, const UIMouseEvent *event) {
 }
 
 bool PointerBusy(const EditorState *editor) { return editor->hiddenPointerElement || editor->captureElement; }
+
+// The first preview slot whose rectangle holds the point (design units), or -1.
+int32_t PreviewSlotAt(const EditorState *editor, int32_t x, int32_t y) {
+  for (int32_t i = 0; i < PREVIEW_SLOT_COUNT; i++) {
+    const PreviewSlot &slot = editor->previewSlots[i];
+    if (x >= slot.x && x < slot.x + slot.w && y >= slot.y && y < slot.y + slot.h) return i;
+  }
+  return -1;
+}
+
+// Builds the body's items, drops a trailing separator and shows them at the
+// pointer with the body as the answering callback.
+void MenuShowAtPointer(MyPlugin *instance, void (*body)(MenuContext *context)) {
+  EditorState *editor = instance->editor;
+  editor->separatorSeen = 0;
+  MenuItemList list = {};
+  MenuContext building = {instance, nullptr, -1, editor, instance, &list};
+  body(&building);
+  MenuItemListDropTrailingSeparator(&list);
+  PlatformMenuShow2(instance, nullptr, list.items, list.count, body, nullptr, false, false);
+  MenuItemListFree(&list);
+}
 
 bool ParameterIsModulatable(int32_t index) {
   return ParameterIndexIsValid(index) && ParameterTable[index].modulatable;
@@ -89,11 +112,14 @@ int32_t EditorMouseRoute(MyPlugin *instance, EditorState *editor, MyPlugin *, in
       }
       break;
     case MSG_RIGHT_UP:
-      // A parameter's own element opens the central parameter menu, and empty
-      // space a preview slot's menu; both come with those menus.
-      if (element && !(ParameterIndexIsValid(element->param) &&
-                       !(element->flags & ELEMENT_NO_PARAMETER_MENU)))
+      if (element && ParameterIndexIsValid(element->param) && !(element->flags & ELEMENT_NO_PARAMETER_MENU)) {
+        ParameterMenuShow(instance, element->param);
+      } else if (element) {
         Send(instance, element, MSG_RIGHT_UP, event);
+      } else if (!editor->openPanel) {
+        int32_t slot = PreviewSlotAt(editor, event->x, event->y);
+        if (slot >= 0) PreviewModeMenuShow(instance, slot);
+      }
       break;
     case MSG_RIGHT_DOWN:
       if (element) {
@@ -216,4 +242,16 @@ void EditorDrop(MyPlugin *instance, int32_t x, int32_t y, const wchar_t *path) {
   event.path = path;
   UIElement *element = ElementUnder(instance, &event);
   if (element) Send(instance, element, MSG_DROP_FILE, &event);
+}
+
+void ParameterMenuShow(MyPlugin *instance, int32_t index) {
+  if (!ParameterIndexIsValid(index)) return;
+  instance->editor->menuParameter = index;
+  MenuShowAtPointer(instance, ParameterMenuOpen);
+}
+
+void PreviewModeMenuShow(MyPlugin *instance, int32_t slot) {
+  if (static_cast<uint32_t>(slot) >= static_cast<uint32_t>(PREVIEW_SLOT_COUNT)) return;
+  instance->editor->menuPreviewSlot = slot;
+  MenuShowAtPointer(instance, PreviewModeMenu);
 }

@@ -6,6 +6,7 @@
 
 #include "base/dialog.h"
 #include "ui/menu_context.h"
+#include "ui/platform_services.h"
 
 // Sheets need the instance's editor to be open (PlatformEditorSheetWindow).
 // Without it, DialogShowError runs modally, and the prompt, panels and the
@@ -13,9 +14,8 @@
 
 typedef void (*DialogQuestionCallback)(MyPlugin *instance, bool yes, void *user);
 // The context holds the instance, no anchor, chosen 0, the editor and, as
-// user, the caller's value or pointer. The text is UTF-8, the path UTF-32
-// widened from the path's bytes; both belong to the dialog.
-typedef void (*DialogTextCallback)(MenuContext *context, const char *text);
+// user, the caller's value or pointer. The path is UTF-32 widened from the
+// path's bytes and belongs to the dialog.
 typedef void (*DialogFolderCallback)(MenuContext *context, const wchar_t *path);
 
 // For worker threads: asks on the main thread and blocks until answered.
@@ -26,11 +26,7 @@ bool DialogShowQuestionFromWorkerThread(MyPlugin *instance, const wchar_t *messa
 // "Yes"/"No" as a sheet; the callback gets whether "Yes" ended it.
 void DialogShowQuestionWithCallback(MyPlugin *instance, const wchar_t *message, DialogQuestionCallback callback,
                                     void *user);
-// "OK"/"Cancel" with a text field holding initialText. OK calls back with the
-// field's text and value as the context's user; Cancel calls nothing.
-// unused: callers pass null.
-void DialogShowTextPrompt(MyPlugin *instance, const char *message, const char *initialText,
-                          DialogTextCallback callback, uint64_t value, void *unused);
+// DialogShowTextPrompt is declared with the platform services, for the editor.
 // A panel that chooses a folder; user reaches the callback in the context.
 void DialogBrowseFolder(MyPlugin *instance, DialogFolderCallback callback, void *user);
 
