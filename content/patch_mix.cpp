@@ -46,11 +46,5 @@ void PatchMixFromFile(MyPlugin *instance, uint64_t, int file, const wchar_t *pat
   record.version = header.version;
   record.program = header.program;
   PatchRecordNormalise(&record);
-  for (int i = 0; i < PARAMETER_COUNT; i++) {
-    int32_t kind = ParameterTable[i].kind;
-    if (!ParameterIsHostWritableKind(kind)) continue;
-    float live = instance->parameters[i], theirs = record.program.data[i];
-    float mixed = ParameterIsContinuousKind(kind) ? (theirs + live) * 0.5f : (rand() % 2 == 0 ? theirs : live);
-    if (mixed != live) EditorSetParameter(nullptr, instance, i, mixed);
-  }
+  for (int i = 0; i < PARAMETER_COUNT; i++) ParameterMix(instance, i, record.program.data[i]);
 }

@@ -72,15 +72,6 @@ void ParameterMutate(MyPlugin *instance, int32_t index, bool mutate) {
   }
 }
 
-void ParameterMix(MyPlugin *instance, int32_t index, float value) {
-  if (!instance || !ParameterIndexIsValid(index)) return;
-  int32_t kind = ParameterTable[index].kind;
-  if (!ParameterIsHostWritableKind(kind)) return;
-  float live = instance->parameters[index];
-  float mixed = ParameterIsContinuousKind(kind) ? (live + value) * 0.5f : (rand() % 2 == 0 ? value : live);
-  SetWhenChanged(instance, index, live, mixed);
-}
-
 int32_t ParameterRandomModulatable() {
   int32_t index;
   do index = rand() % PARAMETER_COUNT;

@@ -3,6 +3,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "engine/parameter_set.h"
+
 struct MyPlugin;
 
 // Host-writable kinds only: a generic kind draws a uniform value (continuous)
@@ -14,9 +16,6 @@ void ParameterRandomise(MyPlugin *instance, int32_t index);
 // 50, a continuous value one time in 10 (in 20 when exactly 0, 0.5 or 1) by
 // up to ±0.05, clamped to 0..1.
 void ParameterMutate(MyPlugin *instance, int32_t index, bool mutate);
-// Mixes value x in: continuous kinds take the mean with the live value, other
-// host-writable kinds x or the live value by chance.
-void ParameterMix(MyPlugin *instance, int32_t index, float value);
 // A random parameter index whose table row is modulatable.
 int32_t ParameterRandomModulatable();
 

@@ -3,6 +3,7 @@
 #include "engine/parameter_set.h"
 
 #include <pthread.h>
+#include <stdlib.h>
 
 #include "engine/instance.h"
 #include "engine/parameter_table.h"
@@ -18,4 +19,13 @@ void EditorSetParameter(void *, MyPlugin *instance, int32_t index, float value) 
   instance->parameters[index] = value;
   pthread_mutex_unlock(&ParameterMutex);
   if (EditorHostParameterChanged) EditorHostParameterChanged(instance, index, value);
+}
+
+void ParameterMix(MyPlugin *instance, int32_t index, float value) {
+  if (!instance || !ParameterIndexIsValid(index)) return;
+  int32_t kind = ParameterTable[index].kind;
+  if (!ParameterIsHostWritableKind(kind)) return;
+  float live = instance->parameters[index];
+  float mixed = ParameterIsContinuousKind(kind) ? (live + value) * 0.5f : (rand() % 2 == 0 ? value : live);
+  if (mixed != live) EditorSetParameter(nullptr, instance, index, mixed);
 }

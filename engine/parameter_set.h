@@ -1,5 +1,5 @@
-// The one setter of live parameters from the editor and the patch code, and
-// the host notifications the plug-in shell installs.
+// The one setter of live parameters from the editor and the patch code, the
+// mixing rule both use, and the host notifications the plug-in shell installs.
 #pragma once
 #include <stdint.h>
 
@@ -18,3 +18,8 @@ extern void (*EditorHostParameterChanged)(MyPlugin *instance, int32_t index, flo
 // continuous kinds are clamped to 0..1 (not-a-number counts as 0), discrete
 // values are stored unchanged.
 void EditorSetParameter(void *unused, MyPlugin *instance, int32_t index, float value);
+
+// Mixes value x into the live value of index (patch and unit mixing): continuous kinds take the mean with the live value, other
+// host-writable kinds x or the live value by chance.
+void ParameterMix(MyPlugin *instance, int32_t index, float value);
+// Writes only when the value changes; read-only kinds are left alone.
