@@ -57,8 +57,12 @@ TEST_F(BankTest, ExportWritesFoldersAndPatchesInListingOrderAndLeavesOthersOut) 
   for (const TestBankEntry &entry : entries) written.push_back(std::to_string(entry.kind) + " " + entry.path);
   EXPECT_EQ(written, expected);
   for (const TestBankEntry &entry : entries) {
-    if (entry.path == "A.synthpatch") EXPECT_EQ(entry.data, "patch A");
-    if (entry.kind == 102) EXPECT_EQ(entry.data, "");
+    if (entry.path == "A.synthpatch") {
+      EXPECT_EQ(entry.data, "patch A");
+    }
+    if (entry.kind == BANK_ENTRY_FOLDER) {
+      EXPECT_EQ(entry.data, "");
+    }
   }
 }
 

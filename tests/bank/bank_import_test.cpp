@@ -24,11 +24,18 @@ namespace {
 const std::string S(1, 0x1c);
 const char *const SaveMessage = "The files to extract could not be saved. The bank was not imported.";
 
-TestBankEntry Folder(const std::string &path) { return {BANK_ENTRY_FOLDER, path, ""}; }
-TestBankEntry Patch(const std::string &path, const std::string &data) { return {BANK_ENTRY_PATCH, path, data}; }
+TestBankEntry Entry(uint64_t kind, const std::string &path, const std::string &data) {
+  TestBankEntry entry;
+  entry.kind = kind;
+  entry.path = path;
+  entry.data = data;
+  return entry;
+}
+TestBankEntry Folder(const std::string &path) { return Entry(BANK_ENTRY_FOLDER, path, ""); }
+TestBankEntry Patch(const std::string &path, const std::string &data) { return Entry(BANK_ENTRY_PATCH, path, data); }
 TestBankEntry Sample(uint64_t id, const std::string &name, const std::string &data, int32_t kind = 1,
                      int32_t subcategory = 0) {
-  TestBankEntry entry{BANK_ENTRY_SAMPLE, "", data};
+  TestBankEntry entry = Entry(BANK_ENTRY_SAMPLE, "", data);
   entry.sampleId = id;
   entry.sampleKind = kind;
   entry.subcategory = subcategory;
