@@ -4,6 +4,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -140,17 +141,19 @@ struct ImportState {
   FileHandle bank;
   uint64_t fileSize;
   char *destination;  // ends in '/'
+  char *staging;      // a new hidden folder beside the destination, or null
+  const char *root;   // where the entries go: the staging folder or the destination, ending in '/'
   uint8_t buffer[BANK_COPY_SIZE];
   uint64_t *writtenIds;  // samples this import stored, not in the index until it is reloaded
   uint64_t writtenCount, writtenCapacity;
   bool saveError, readError, invalid;
 };
 
-// The destination plus a relative path, 0x1C turned into '/'.
+// The root plus a relative path, 0x1C turned into '/'.
 char *DestinationPath(const ImportState *state, const char *relative) {
-  char *path = Join(state->destination, relative);
+  char *path = Join(state->root, relative);
   if (path)
-    for (char *c = path + strlen(state->destination); *c; c++)
+    for (char *c = path + strlen(state->root); *c; c++)
       if (*c == BANK_SEPARATOR) *c = '/';
   return path;
 }
@@ -207,12 +210,12 @@ bool CopyRecord(ImportState *state, CopyResult result) {
   return result == COPY_OK;
 }
 
-// Creates the folders along a relative path below the destination, up to its
+// Creates the folders along a relative path below the root, up to its
 // last component (errors are ignored; the create that follows reports them).
 void ParentFoldersCreate(const ImportState *state, const char *relative) {
   char *path = DestinationPath(state, relative);
   if (!path) return;
-  for (char *c = path + strlen(state->destination); *c; c++) {
+  for (char *c = path + strlen(state->root); *c; c++) {
     if (*c != '/') continue;
     *c = 0;
     mkdir(path, 0775);
@@ -315,6 +318,63 @@ void ImportExtract(ImportState *state) {
   }
 }
 
+int StagingRemoveEntry(const char *path, const struct stat *, int, struct FTW *) {
+  remove(path);
+  return 0;
+}
+
+// Removes the staging folder and everything in it: all of it was made by
+// this import, and links are removed, never followed.
+void StagingRemove(const char *staging) { nftw(staging, StagingRemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
+
+// A bank imported into a folder that does not exist yet is written into a
+// new hidden folder beside it, renamed into place when complete, so a failed
+// or cancelled import leaves nothing behind. Into an existing folder the
+// entries go directly (each patch still replaced whole). The staging path
+// ends in '/'; false when none could be made.
+bool StagingCreate(ImportState *state) {
+  static std::atomic<uint32_t> stagingCount{0};
+  size_t length = strlen(state->destination) - 1;  // without the final '/'
+  char *folder = static_cast<char *>(malloc(length + 1));
+  if (!folder) return false;
+  memcpy(folder, state->destination, length);
+  folder[length] = 0;
+  struct stat info;
+  bool fresh = lstat(folder, &info) != 0 && errno == ENOENT;
+  char *slash = strrchr(folder, '/');
+  for (int attempt = 0; fresh && slash && attempt < 100; attempt++) {
+    *slash = 0;
+    size_t size = length + 64;
+    state->staging = static_cast<char *>(malloc(size));
+    if (!state->staging) break;
+    snprintf(state->staging, size, "%s/.solvane-bank-%ld-%u/", folder, static_cast<long>(getpid()),
+             stagingCount.fetch_add(1, std::memory_order_relaxed));
+    *slash = '/';
+    if (mkdir(state->staging, 0775) == 0) break;
+    free(state->staging);
+    state->staging = nullptr;
+    if (errno != EEXIST) break;
+  }
+  free(folder);
+  return state->staging != nullptr;
+}
+
+// Moves a complete staging folder to the destination; false when that fails
+// (the staging folder is then removed).
+bool StagingCommit(ImportState *state) {
+  size_t length = strlen(state->destination) - 1;
+  char *target = static_cast<char *>(malloc(length + 1));
+  bool ok = false;
+  if (target) {
+    memcpy(target, state->destination, length);
+    target[length] = 0;
+    ok = rename(state->staging, target) == 0;
+  }
+  free(target);
+  if (!ok) StagingRemove(state->staging);
+  return ok;
+}
+
 // The question before anything is written.
 wchar_t *ImportQuestion(const BankSummary *summary, const char *destination) {
   char counts[320];
@@ -362,8 +422,18 @@ const char *ImportRun(MyPlugin *instance, const char *bankPath, ImportState *sta
   bool yes = question && DialogShowQuestionFromWorkerThread(instance, question);
   free(question);
   if (!yes || BankCancelled(instance)) return nullptr;
-  mkdir(state->destination, 0775);
+  if (StagingCreate(state)) {
+    state->root = state->staging;
+  } else {
+    mkdir(state->destination, 0775);
+    state->root = state->destination;
+  }
   ImportExtract(state);
+  if (state->staging) {
+    bool complete = !state->saveError && !state->readError && !state->invalid && !BankCancelled(instance);
+    if (!complete) StagingRemove(state->staging);
+    else if (!StagingCommit(state)) state->saveError = true;
+  }
   if (BankCancelled(instance)) return nullptr;
   if (state->saveError) return IMPORT_SAVE;
   if (state->readError) return IMPORT_READ;
@@ -497,6 +567,7 @@ void BankImport(void *argument) {
   if (state) {
     FileClose(state->bank);
     free(state->destination);
+    free(state->staging);
     free(state->writtenIds);
     free(state);
   }

@@ -251,10 +251,20 @@ TEST_F(BankTest, ImportResultTexts) {
     ASSERT_EQ(Messages().size(), c.answer >= 0 ? 2u : 1u);
     EXPECT_EQ(Messages().back(), c.message);
   }
-  // The user's file is never overwritten, and the patch written before the
-  // error stays.
+  // The user's file is never overwritten, and a bank that fails in a new
+  // folder leaves no folder behind.
   EXPECT_EQ(ReadFile(store + "/0000000000000003.dat"), "an unindexed file of the user's");
+  EXPECT_EQ(Tree(patches), std::vector<std::string>{});
+  // Into an existing folder the patches go directly: the one replaced before
+  // the error is whole and no temporary file stays.
+  ToolkitHeadlessReset();
+  ToolkitHeadlessSetMainThread();
+  WriteFile(patches + "/Ok/P.synthpatch", "older");
+  Import("Ok.synthbank", 0, true);
+  EXPECT_EQ(Messages().back(), SaveMessage);
+  EXPECT_EQ(Tree(patches), (std::vector<std::string>{"Ok/", "Ok/P.synthpatch"}));
   EXPECT_EQ(ReadFile(patches + "/Ok/P.synthpatch"), "p");
+  std::filesystem::remove_all(Path(patches + "/Ok"));
 
   // Without the folder settings the files have nowhere to go.
   ToolkitHeadlessReset();
