@@ -300,3 +300,10 @@ TEST_F(BankTest, DestroyingTheInstanceWhileTheQuestionWaitsWritesNothing) {
   EXPECT_EQ(ToolkitHeadlessDialogCount(), 0u);
   EXPECT_EQ(Tree(patches), std::vector<std::string>{});
 }
+
+TEST_F(BankTest, ImportEndsAtAHeaderThatIsNotWhole) {
+  WriteFile("Tail.synthbank", TestBankBytes({Patch("P.synthpatch", "p")}) + std::string(BANK_HEADER_SIZE - 1, 'x'));
+  Import("Tail.synthbank", 0, false);
+  EXPECT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Tree(patches), (std::vector<std::string>{"Tail/", "Tail/P.synthpatch"}));
+}
