@@ -307,3 +307,14 @@ TEST_F(BankTest, ImportEndsAtAHeaderThatIsNotWhole) {
   EXPECT_EQ(Messages().size(), 1u);
   EXPECT_EQ(Tree(patches), (std::vector<std::string>{"Tail/", "Tail/P.synthpatch"}));
 }
+
+TEST_F(BankTest, ImportOfABankThatCannotBeReopenedWritesNothing) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  WriteFile("Locked.synthbank", TestBankBytes({Patch("P.synthpatch", "p")}));
+  int file = open(Path("Locked.synthbank").c_str(), O_RDONLY | O_CLOEXEC);
+  chmod(Path("Locked.synthbank").c_str(), 0);
+  ToolkitHeadlessExpectAlert(0);
+  RunJob(false, L"", file, Path("Locked.synthbank"));
+  EXPECT_EQ(Messages(), std::vector<std::string>{"The bank file could not be accessed. The bank was not imported."});
+  EXPECT_EQ(Tree(patches), std::vector<std::string>{});
+}
