@@ -17,6 +17,11 @@ typedef void (*DialogFileCallback)(MyPlugin *instance, uint64_t value, int file,
 
 // "Yes"/"No", application-modal; true for "Yes". The instance is not used.
 bool DialogShowQuestion(MyPlugin *instance, const wchar_t *message);
+// For worker threads: asks on the main thread and blocks until answered.
+// Answers No without showing anything when the instance's bankCancel is set
+// or its editor is closed, before the question reached the main thread or
+// while it waits there.
+bool DialogShowQuestionFromWorkerThread(MyPlugin *instance, const wchar_t *message);
 
 // An open panel (the chosen regular file opened read-only, close-on-exec) or a
 // save panel (nothing opened or created: the callback writes the path) for

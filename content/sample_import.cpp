@@ -295,3 +295,7 @@ bool SampleDatabaseDelete(MyPlugin *instance, uint64_t id) {
   free(samplePath);
   return ok;
 }
+
+char *SampleLibraryPath(const char *name) { return LibraryPath(name); }
+
+const char *SampleIndexAppend(const char *section) { return IndexAppendSection(section); }

@@ -39,3 +39,11 @@ const char *SampleDatabaseImport(const uint8_t *data, uint64_t length, const wch
 // temporary file renamed over it, after a copy in "index_backup.ini") and its
 // ".dat" file. True when the sample was deleted.
 bool SampleDatabaseDelete(MyPlugin *instance, uint64_t id);
+
+// The sample library folder followed by '/' and name, as bytes (free with
+// free()); null when UserContentStore is not set or memory runs out.
+char *SampleLibraryPath(const char *name);
+// Appends a section text to the library's "index.ini" (created when missing,
+// never through a symbolic link); a failed or short write cuts the file back
+// to its old length. Null or the error text.
+const char *SampleIndexAppend(const char *section);

@@ -55,6 +55,11 @@ bool InstanceInitialise(MyPlugin *instance) {
 
 bool InstanceDestroy(MyPlugin *instance) {
   bool last = InstanceEngineDestroy(instance);
+  // The bank job has been joined: what it left for the wait page goes too.
+  if (instance->editor) {
+    free(instance->editor->bankJobTitle);
+    free(instance->editor->bankJobMessage);
+  }
   free(instance->editor);
   instance->editor = nullptr;
   if (!last) return false;

@@ -109,6 +109,8 @@ bool BankJobPoll(MyPlugin *instance) {
   editor->dirty = 1;
   SampleDatabaseClear();
   SampleDatabaseLoadIndex();
+  free(editor->bankJobTitle);
+  editor->bankJobTitle = nullptr;
   if (editor->bankJobMessage) {
     DialogShowError(instance, editor->bankJobMessage);
     free(editor->bankJobMessage);

@@ -18,11 +18,6 @@ typedef void (*DialogQuestionCallback)(MyPlugin *instance, bool yes, void *user)
 // path's bytes and belongs to the dialog.
 typedef void (*DialogFolderCallback)(MenuContext *context, const wchar_t *path);
 
-// For worker threads: asks on the main thread and blocks until answered.
-// Answers No without showing anything when the instance's bankCancel is set
-// or its editor is closed, before the question reached the main thread or
-// while it waits there.
-bool DialogShowQuestionFromWorkerThread(MyPlugin *instance, const wchar_t *message);
 // "Yes"/"No" as a sheet; the callback gets whether "Yes" ended it.
 void DialogShowQuestionWithCallback(MyPlugin *instance, const wchar_t *message, DialogQuestionCallback callback,
                                     void *user);
