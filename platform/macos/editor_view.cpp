@@ -3,6 +3,7 @@
 // wheel, timer and file-drag events passed on to the editor entry points.
 #include "platform/macos/editor_view.h"
 
+#include <atomic>
 #include <stdlib.h>
 #include <string.h>
 
@@ -117,7 +118,8 @@ void PlatformGraphicsInitialiseInstance(MyPlugin *instance) {
     return;
   }
   record->view = ToolkitViewCreate(record->width, record->height, &ViewHandlers, instance);
-  instance->platformWindow = record;
+  // A bank job's question reads the slot on the worker thread.
+  std::atomic_ref<PlatformEditorWindow *>(instance->platformWindow).store(record, std::memory_order_release);
   const char *home = getenv("HOME");
   wchar_t *wideHome = WideStringFromBytes(home ? home : "", -1);
   UserFoldersInitialise(instance, wideHome);
@@ -134,7 +136,7 @@ void PlatformGraphicsDestroyInstance(MyPlugin *instance) {
   free(record->frameBuffer);
   free(record->chosenTitle);
   free(record);
-  instance->platformWindow = nullptr;
+  std::atomic_ref<PlatformEditorWindow *>(instance->platformWindow).store(nullptr, std::memory_order_release);
 }
 
 void PlatformGraphicsSetInstanceVisible(MyPlugin *instance, bool visible) {
