@@ -79,7 +79,8 @@ void BuildCategory(RecordList *list, int32_t category) {
   for (int32_t row = 0; row < FactoryDirectoryCount; row++)
     if (strlen(FactoryDirectory[row].path) > length && strncmp(FactoryDirectory[row].path, prefix, length) == 0)
       AppendItem(list, FactoryDirectory[row].name, PATCH_MENU_SELECT);
-  if (!list->failed) qsort(list->items + first, list->count - first, sizeof(MenuItemRecord), MenuItemCompare);
+  if (!list->failed && list->count - first > 1)
+    qsort(list->items + first, list->count - first, sizeof(MenuItemRecord), MenuItemCompare);
 }
 
 void BuildRecent(MyPlugin *instance, RecordList *list) {

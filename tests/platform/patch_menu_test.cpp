@@ -141,8 +141,9 @@ TEST_F(PatchMenuTest, ChoosingDeathValleyLoadsThatRowNotItsReprise) {
   EXPECT_EQ(instance->patchSource.kind, PATCH_SOURCE_FACTORY);
   EXPECT_EQ(instance->patchSource.factoryRow, row);
   // The patch's values are the row's: the file's bytes after its magic and version.
-  const PatchFileHeader *header = reinterpret_cast<const PatchFileHeader *>(ResPack(FactoryDirectoryOffsets[row]));
-  EXPECT_EQ(memcmp(header->program.data, instance->parameters, sizeof(float) * PARAMETER_COUNT), 0);
+  static PatchFileHeader header;  // the pack's items are not aligned
+  memcpy(&header, ResPack(FactoryDirectoryOffsets[row]), sizeof(header));
+  EXPECT_EQ(memcmp(header.program.data, instance->parameters, sizeof(float) * PARAMETER_COUNT), 0);
   // A label of another category, or one of 64 characters, matches nothing.
   PatchMenuSelect(instance, reinterpret_cast<const void *>(uintptr_t(8)), L"PD Parallax");
   EXPECT_EQ(instance->patchSource.factoryRow, row);
