@@ -191,3 +191,55 @@ TEST_F(PatchMenuTest, ThePopUpFillsSubMenusAsTheyOpenAndPassesTheirData) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> TopTitles(uint64_t menu) {
+  std::vector<std::string> titles;
+  for (const ToolkitHeadlessMenuItem &item : ToolkitHeadlessMenuAt(menu)->items)
+    titles.push_back(item.separator ? "-" : item.title);
+  return titles;
+}
+
+}  // namespace
+
+TEST_F(PatchMenuTest, ShowingNeedsTheUserPatchFolderSetting) {
+  PatchMenuShow(instance, nullptr);
+  EXPECT_EQ(ToolkitHeadlessMenuCount(), 0u);
+  SavePatch("Mine/Bright.synthpatch");
+  WriteFile("Library/Preferences/kovel.audio.ini", "[Solvane]\nUserPatches=" + Path("Mine") + "\n");
+  ToolkitHeadlessExpectMenu({});  // dismissed: nothing runs
+  PatchMenuShow(instance, nullptr);
+  ASSERT_EQ(ToolkitHeadlessMenuCount(), 1u);
+  std::vector<std::string> titles = TopTitles(0);
+  ASSERT_EQ(titles.size(), 14u);
+  EXPECT_EQ(titles.back(), "Bright");
+  EXPECT_TRUE(ToolkitHeadlessMenuAt(0)->items[2].hasSubmenu);
+  EXPECT_STREQ(instance->currentPatch.program.name, "init");
+}
+
+TEST_F(PatchMenuTest, BankItemsOpenTheirPanelsForBankFiles) {
+  SavePatch("Patches/Keys/Piano.synthpatch");
+  struct Case {
+    std::vector<int> path;
+    ToolkitDialogKind kind;
+  } cases[] = {
+      {{4}, TOOLKIT_DIALOG_OPEN_PANEL},       // "Import bank..." at the top level
+      {{13, 2}, TOOLKIT_DIALOG_SAVE_PANEL},  // "Export as bank..." in the folder Keys
+  };
+  uint64_t shown = 0;
+  for (const Case &c : cases) {
+    ToolkitHeadlessExpectMenu(c.path);
+    ToolkitHeadlessExpectPanel(c.kind, TOOLKIT_HEADLESS_PANEL_CANCEL, nullptr);
+    uint64_t count = 0;
+    MenuItemRecord *records = PatchMenuBuild(instance, true, pattern, 0, &count);
+    ShowPatchMenuWithData(instance, nullptr, records, count, PatchMenuCommand, const_cast<wchar_t *>(pattern));
+    free(records);
+    ToolkitMainThreadPump();
+    ASSERT_EQ(ToolkitHeadlessDialogCount(), shown + 1);
+    ToolkitHeadlessDialog panel = Dialog(shown++);
+    EXPECT_EQ(panel.kind, c.kind);
+    EXPECT_EQ(panel.extensions, std::vector<std::string>{".synthbank"});
+    EXPECT_FALSE(panel.hasInitialName);
+  }
+}
