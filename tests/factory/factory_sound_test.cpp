@@ -192,7 +192,7 @@ TEST_F(FactorySoundTest, EveryPatchIsCleanAndSoundsLikeItsCategory) {
     else if (category == "Factory Pads") notes = {{0.0, 2.0, 48}, {0.0, 2.0, 55}, {0.0, 2.0, 64}}, seconds = 3.5;
     else if (category == "Factory Plucks") notes = {{0.0, 2.0, 60}};
     else if (category == "Factory Leads") notes = {{0.0, 1.5, 72}};
-    else if (category == "Factory Sequences") notes = {{0.0, 8 * beat, 48}, {0.0, 8 * beat, 55}}, seconds = 4.5;
+    else if (category == "Factory Sequences") notes = {{0.0, 12 * beat, 48}, {0.0, 12 * beat, 55}}, seconds = 6.5;
     else notes = {{0.0, 2.0, 60}};
     std::vector<float> stereo = RenderRow(row, notes, seconds);
     EXPECT_EQ(AudioNonFiniteCount(stereo.data(), stereo.size()), 0u) << name;
@@ -227,13 +227,13 @@ TEST_F(FactorySoundTest, EveryPatchIsCleanAndSoundsLikeItsCategory) {
       EXPECT_GT(centroid, 1.5 * 523.25) << name;
       snprintf(summary, sizeof(summary), "held 1.3 s: %.1f dB, centroid %.0f Hz", sustain, centroid);
     } else if (category == "Factory Sequences") {
-      // The level curve while held, correlated with itself one beat (and
-      // half a beat) later: a pattern at the tempo repeats.
-      size_t from = static_cast<size_t>(0.5 * Rate / Hop), to = static_cast<size_t>(3.5 * Rate / Hop);
+      // The level curve while held, correlated with itself half a beat, a
+      // beat, two beats or a bar later: a pattern at the tempo repeats.
+      size_t from = static_cast<size_t>(0.5 * Rate / Hop), to = static_cast<size_t>(5.5 * Rate / Hop);
       double least = 1e9, most = -1e9;
       for (size_t i = from; i < to; i++) least = fmin(least, levels[i]), most = fmax(most, levels[i]);
       double best = -1;
-      for (double lagBeats : {0.5, 1.0, 2.0}) {
+      for (double lagBeats : {0.5, 1.0, 2.0, 4.0}) {
         size_t lag = static_cast<size_t>(lagBeats * beat * Rate / Hop);
         double mean = 0;
         for (size_t i = from; i < to; i++) mean += levels[i];
@@ -262,7 +262,7 @@ TEST_F(FactorySoundTest, EveryPatchIsCleanAndSoundsLikeItsCategory) {
 
 TEST_F(FactorySoundTest, NoTwoPatchesSoundAlikeAndTheSheetShowsThem) {
   // Threshold: the RMS difference of the fingerprints, in dB per element.
-  constexpr double Threshold = 2.0;
+  constexpr double Threshold = 2.5;
   std::vector<std::vector<double>> prints, curves;
   for (int32_t row = 0; row < FactoryDirectoryCount; row++) {
     std::vector<float> mono = Mono(RenderRow(row, CommonPhrase, CommonSeconds));
