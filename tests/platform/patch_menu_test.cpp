@@ -243,3 +243,18 @@ TEST_F(PatchMenuTest, BankItemsOpenTheirPanelsForBankFiles) {
     EXPECT_FALSE(panel.hasInitialName);
   }
 }
+
+TEST_F(PatchMenuTest, ASubMenuOpenedTwiceIsFilledOnce) {
+  SavePatch("Patches/Keys/Piano.synthpatch");
+  // Keys holds Piano, a separator and "Export as bank...": filled twice it
+  // would have a fourth item to choose.
+  ToolkitHeadlessExpectMenu({13, TOOLKIT_HEADLESS_MENU_BACK, 13, 3});
+  uint64_t count = 0;
+  MenuItemRecord *records = PatchMenuBuild(instance, true, pattern, 0, &count);
+  ShowPatchMenuWithData(instance, nullptr, records, count, PatchMenuCommand, const_cast<wchar_t *>(pattern));
+  free(records);
+  ASSERT_EQ(ToolkitHeadlessMenuCount(), 1u);
+  EXPECT_FALSE(ToolkitHeadlessMenuAt(0)->chosen);
+  EXPECT_STREQ(instance->currentPatch.program.name, "init");
+  ForgetUnexpected();
+}
