@@ -146,7 +146,12 @@ TEST_F(PatchMenuTest, ChoosingDeathValleyLoadsThatRowNotItsReprise) {
   EXPECT_EQ(memcmp(header.program.data, instance->parameters, sizeof(float) * PARAMETER_COUNT), 0);
   // A label of another category, or one of 64 characters, matches nothing.
   PatchMenuSelect(instance, reinterpret_cast<const void *>(uintptr_t(8)), L"PD Parallax");
+  PatchMenuSelect(instance, reinterpret_cast<const void *>(uintptr_t(9)), std::wstring(64, L'P').c_str());
+  // Rows outside the directory load nothing.
+  PatchLoadFactory(instance, -1);
+  PatchLoadFactory(instance, FactoryDirectoryCount);
   EXPECT_EQ(instance->patchSource.factoryRow, row);
+  EXPECT_STREQ(instance->currentPatch.program.name, "PD Death Valley");
 }
 
 TEST_F(PatchMenuTest, ADeletedFileReportsAndStillNamesThePatch) {
