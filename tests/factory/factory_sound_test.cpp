@@ -247,9 +247,11 @@ TEST_F(FactorySoundTest, EveryPatchIsCleanAndSoundsLikeItsCategory) {
       EXPECT_GT(best, 0.5) << name;
       snprintf(summary, sizeof(summary), "level swing %.1f dB, repeat correlation %.2f", most - least, best);
     } else {
-      // Effects move: the spectral centroid of 85 ms frames while held.
+      // Effects move: the spectral centroid of 85 ms frames while held, over
+      // the frames within 40 dB of the loudest (silence has no centroid).
       double least = 1e9, most = 0;
-      for (size_t at = static_cast<size_t>(0.1 * Rate); at + FftSize <= static_cast<size_t>(2.0 * Rate); at += FftSize) {
+      for (size_t at = 0; at + FftSize <= static_cast<size_t>(2.0 * Rate); at += FftSize) {
+        if (AudioDecibels(AudioRms(mono.data(), mono.size(), at, FftSize)) < top - 40) continue;
         double c = Centroid(Power(mono, at));
         least = fmin(least, c), most = fmax(most, c);
       }
