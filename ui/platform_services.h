@@ -20,6 +20,14 @@ typedef void (*MenuCallback)(MenuContext *context);
 void PlatformMenuShow2(MyPlugin *instance, UIElement *anchor, MenuItemRecord *records, uint64_t count,
                        MenuCallback callback, void *user, bool useTags, bool unused);
 
+// The patch menu's form of PlatformMenuShow2: tags always on, records with a
+// sub-menu filled from their data as they first open, and the callback given
+// the chosen title with, as the context's user, the data of the sub-menu that
+// held the item (the caller's user at the top level). Frees no text.
+typedef void (*PatchMenuCallback)(MenuContext *context, const wchar_t *title);
+void ShowPatchMenuWithData(MyPlugin *instance, UIElement *anchor, MenuItemRecord *records, uint64_t count,
+                           PatchMenuCallback callback, void *user);
+
 // 0 arrow, 1 crosshair, 2 pointing hand; any other kind keeps the cursor.
 void PlatformCursorSet(MyPlugin *instance, int32_t kind);
 // Puts the pointer back by (dx, dy) pixels after a hidden-pointer drag, where

@@ -70,3 +70,40 @@ TEST_F(PackBuilderTest, GeneratedItemWithoutTheGeneratedFolderFails) {
   EXPECT_NE(ReadFile("errors.txt").find("nothere.bin"), std::string::npos);
   EXPECT_FALSE(Exists("out/respack.dat"));
 }
+
+TEST_F(PackBuilderTest, FactoryPatchesFollowTheItemsInByteOrderOfTheirPaths) {
+  WriteFile("res/a.bin", "AAAA");
+  WriteFile("gen/patches/Factory Pads/PD Death Valley.synthpatch", "valley");
+  WriteFile("gen/patches/Factory Pads/PD Death Valley Reprise.synthpatch", "reprise");
+  WriteFile("gen/patches/Factory Basses/BA \"Q\".synthpatch", "bass");
+  WriteFile("gen/patches.list",
+            "Factory Pads/PD Death Valley.synthpatch\nFactory Basses/BA \"Q\".synthpatch\n"
+            "Factory Pads/PD Death Valley Reprise.synthpatch\n");
+  ASSERT_EQ(Build("item first a.bin\npatches factory patches.list\n", "gen"), 0) << ReadFile("errors.txt");
+  // " Reprise" sorts before ".synthpatch": a space is below a full stop.
+  EXPECT_EQ(ReadFile("out/respack.dat").substr(0, 21), "AAAAbassreprisevalley");
+  std::string tables = ReadFile("out/tables.cpp");
+  EXPECT_NE(tables.find("FactoryDirectoryCount = 3;"), std::string::npos) << tables;
+  size_t bass = tables.find("{4u, \"patches/Factory Basses/BA \\\"Q\\\".synthpatch\", L\"BA \\\"Q\\\"\"}");
+  size_t reprise = tables.find("{7u, \"patches/Factory Pads/PD Death Valley Reprise.synthpatch\", L\"PD Death Valley Reprise\"}");
+  size_t valley = tables.find("{6u, \"patches/Factory Pads/PD Death Valley.synthpatch\", L\"PD Death Valley\"}");
+  ASSERT_NE(bass, std::string::npos) << tables;
+  ASSERT_NE(reprise, std::string::npos);
+  ASSERT_NE(valley, std::string::npos);
+  EXPECT_LT(bass, reprise);
+  EXPECT_LT(reprise, valley);
+  size_t offsets = tables.find("FactoryDirectoryOffsets[] = {");
+  ASSERT_NE(offsets, std::string::npos);
+  EXPECT_NE(tables.find("4ull,\n    8ull,\n    15ull,\n", offsets), std::string::npos) << tables;
+}
+
+TEST_F(PackBuilderTest, FactoryPatchListsTheTablesCannotSpellFail) {
+  WriteFile("gen/patches/x.synthpatch", "x");
+  for (const char *row : {"x.synthpatch", "A/B/x.synthpatch", "A/x.txt", "A/back\\slash.synthpatch", "A/\x7f.synthpatch"}) {
+    WriteFile("gen/patches.list", std::string(row) + "\n");
+    EXPECT_NE(Build("patches factory patches.list\n", "gen"), 0) << row;
+    EXPECT_NE(ReadFile("errors.txt").find("Category/Name.synthpatch"), std::string::npos) << row;
+  }
+  EXPECT_NE(Build("patches factory patches.list\n"), 0);  // no generated folder
+  EXPECT_FALSE(Exists("out/respack.dat"));
+}
