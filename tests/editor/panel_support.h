@@ -44,6 +44,11 @@ class PanelTest : public MenuWindowTest {
     EXPECT_TRUE(UIElementArrayAppend(&editor->main, &e));
     return &editor->main.items[editor->main.count - 1];
   }
+  // Forgets every placed element.
+  void Unplace() {
+    editor->main.count = 0;
+    editor->templateElements.count = 0;
+  }
   UIElement *Element(size_t index) { return &editor->main.items[index]; }
   int Send(UIElement *element, int message, void *data = nullptr) {
     return element->handler(instance, editor, instance, element, message, data);

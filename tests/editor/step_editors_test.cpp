@@ -216,9 +216,10 @@ TEST_F(StepEditorTest, BarsOfLevelsOutsideTheRangeAreFull) {
 
 TEST_F(StepEditorTest, AnElementForNoInstanceDoesNothing) {
   for (float which : {-1.0f, 3.0f, NAN}) {
-    editor->main.count = 0;
-    UIElement *gate = Place(TrancegateHandler, X, Y, 160, 28, which);
-    UIElement *delay = Place(PatternDelayEditorHandler, X, Y + 100, 160, 28, which);
+    Unplace();
+    Place(TrancegateHandler, X, Y, 160, 28, which);
+    Place(PatternDelayEditorHandler, X, Y + 100, 160, 28, which);
+    UIElement *gate = Element(0), *delay = Element(1);
     ClearSurface(0xff000000);
     Send(gate, MSG_PAINT);
     Send(delay, MSG_PAINT);
