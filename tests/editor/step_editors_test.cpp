@@ -269,3 +269,41 @@ TEST_F(StepEditorTest, StepsToggledByClicksMuteExactlyThoseSteps) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pattern Delay instance 0 alone in slot 1 at full mix, its levels drawn by
+// drags: every step at 0 but step 4 (one beat late). Nothing sounds in the
+// first beat; after it the echo follows the level of step 4.
+TEST_F(StepEditorTest, DraggedLevelsAreTheEchoesHeard) {
+  Delay(0);
+  Set(PARAM_EFFECT_SLOT_1, 5);
+  Set(PARAM_PATTERN_DELAY_ENABLE, 1);
+  Set(PARAM_PATTERN_DELAY_MIX, 1);
+  PaintAll();
+  Press(X + 3, Y + 27);  // inside the element; the drag may leave it
+  for (int32_t step = 0; step < 16; step++) MoveTo(X + 10 * step + 3, Y + 40);
+  Release(X + 153, Y + 40);
+  for (int32_t step = 0; step < 16; step++) ASSERT_EQ(Level(0, step, 0), 0.0f) << step;
+
+  double echo[2];
+  for (int32_t run = 0; run < 2; run++) {
+    Click(X + 43, run == 0 ? Y + 1 : Y + 15);  // step 4 at 1, then at 0.5
+    ASSERT_FLOAT_EQ(Level(0, 4, 0), run == 0 ? 1.0f : 0.5f);
+    PanelRenderStart(instance);
+    std::vector<float> out = PanelRender(instance, 48000, 60);
+    ASSERT_EQ(AudioNonFiniteCount(out.data(), out.size()), 0u);
+    std::vector<float> left = AudioChannel(out.data(), 48000, 0);
+    EXPECT_LT(AudioRms(left.data(), left.size(), 0, 23900), 1e-7) << run;
+    echo[run] = AudioRms(left.data(), left.size(), 24200, 23800);
+    // The note goes on sounding in the next render; let it end.
+    pthread_mutex_lock(&instance->instanceMutex);
+    MidiHandleMessage(instance, 0x80, 60, 0);
+    pthread_mutex_unlock(&instance->instanceMutex);
+    PanelRender(instance, 96000);
+  }
+  EXPECT_GT(echo[0], 1e-3);
+  EXPECT_NEAR(echo[1] / echo[0], 0.5, 1e-3);
+}
+
+}  // namespace
