@@ -73,7 +73,13 @@ TEST_F(UnitPanelTest, BackgroundsAndHeadingsByUnit) {
 }
 
 TEST_F(UnitPanelTest, DefaultMaskShowsTheFirstEnvelopeAndLFO) {
-  EXPECT_EQ(editor->tabMask, 0x40100u);
+  ASSERT_EQ(editor->tabMask, EDITOR_INITIAL_TAB_MASK);
+  for (int32_t unit : {8, 9, 10, 13, 14, 15, 18, 19, 20}) {
+    UIElement control = {};
+    control.page = -1;
+    control.tabMask = 1u << unit;
+    EXPECT_EQ(ElementVisible(instance->parameters, editor, &control), unit == 8 || unit == 18) << unit;
+  }
 }
 
 TEST_F(UnitPanelTest, TabPressesChooseOneUnitPerPlace) {
