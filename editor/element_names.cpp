@@ -5,10 +5,19 @@
 #include <string.h>
 
 #include "editor/choice_controls.h"
+#include "editor/effect_slots.h"
+#include "editor/synth_panels.h"
 
 const CustomElementName CustomElements[] = {
+    {"trancegate", TrancegateHandler},
+    {"tab_switcher", TabSwitcherHandler},
+    {"unit_background", UnitBackgroundHandler},
+    {"pattern_delay_editor", PatternDelayEditorHandler},
     {"pick_modulation_source", PickModulationSourceHandler},
     {"pick_pitch_quantize", PickPitchQuantizeHandler},
+    {"button_move_unit", MoveUnitButtonHandler},
+    {"button_add_effect", AddEffectButtonHandler},
+    {"button_delete_unit", DeleteUnitButtonHandler},
 };
 const uint32_t CustomElementCount = sizeof(CustomElements) / sizeof(CustomElements[0]);
 

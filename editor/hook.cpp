@@ -2,6 +2,7 @@
 // does its work; messages without one answer 0.
 #include "content/editor_hook.h"
 
+#include "editor/effect_slots.h"
 #include "editor/hook_drag.h"
 #include "editor/hook_paint.h"
 #include "engine/patch_extras.h"
@@ -47,6 +48,9 @@ int SynthEditorHook(MyPlugin *instance, EditorState *editor, MyPlugin *owner, in
       return UnitStreamSave(instance, argument, static_cast<const StreamCallbacks *>(data));
     case HOOK_UNIT_LOAD:
       return UnitStreamLoad(instance, argument, static_cast<const StreamCallbacks *>(data));
+    case HOOK_GET_POPUP:
+      if (argument == 1 && data) *static_cast<const PanelTemplate **>(data) = &MoveUnitPopup;
+      return 0;
     case HOOK_EXTRAS_RANDOMISE:
       if (instance) PatchExtrasRandomise(instance->extras, argument);
       return 0;

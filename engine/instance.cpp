@@ -82,3 +82,7 @@ bool InstanceEngineDestroy(MyPlugin *instance) {
   pthread_mutex_destroy(&ParameterMutex);
   return true;
 }
+
+void InstanceRenderLock(MyPlugin *instance) { pthread_mutex_lock(&instance->instanceMutex); }
+
+void InstanceRenderUnlock(MyPlugin *instance) { pthread_mutex_unlock(&instance->instanceMutex); }

@@ -82,3 +82,8 @@ void SynthGlobalInitialise();
 
 // The built-in default patch "init": table defaults, everything else 0.
 void PatchRecordSetDefault(PatchRecord *record);
+
+// Takes and releases the instance's render lock (instanceMutex), around every
+// change of data the render reads every block.
+void InstanceRenderLock(MyPlugin *instance);
+void InstanceRenderUnlock(MyPlugin *instance);
