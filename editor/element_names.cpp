@@ -5,8 +5,10 @@
 #include <string.h>
 
 #include "editor/choice_controls.h"
+#include "editor/curve_editor.h"
 
 const CustomElementName CustomElements[] = {
+    {"curve_editor", CurveEditorHandler},
     {"pick_modulation_source", PickModulationSourceHandler},
     {"pick_pitch_quantize", PickPitchQuantizeHandler},
 };
