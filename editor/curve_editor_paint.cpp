@@ -155,9 +155,16 @@ void CurveEditorPaint(MyPlugin *instance, EditorState *editor, UIElement *elemen
   int32_t capacity = 2 * (curve->count + 1) + 2 * (area.width + 1);
   float(*vertices)[2] = static_cast<float(*)[2]>(malloc(sizeof(float[2]) * capacity));
   if (!vertices) return;
-  int32_t count = 0;
+  int32_t count = 0, shaded = -1;
+  // Pieces meet in a column, and many short pieces share one: each column is
+  // shaded once, from the first piece that reaches it.
   CurveWalk(
-      curve, area, [&](int32_t k, float row) { ShadeColumn(surface, area, k, row, shade); },
+      curve, area,
+      [&](int32_t k, float row) {
+        if (k <= shaded) return;
+        ShadeColumn(surface, area, k, row, shade);
+        shaded = k;
+      },
       [&](float x, float y) {
         if (count < capacity) vertices[count][0] = x, vertices[count][1] = y, count++;
       });

@@ -469,6 +469,13 @@ TEST_F(CurveEditorTest, PaintDrawsShadeLineAndHandlesInsideTheArea) {
     EXPECT_EQ(at(area.left - 2, area.top + area.height * 3 / 4), Background);  // nothing outside
     uint32_t line = at(mid, area.top + area.height / 2);
     EXPECT_NE(line, Background);
+    // Where two pieces meet, the column is shaded once like any other.
+    Fill(Lfo1Curve, {{0, 0.5f, 0}, {0.5f, 0.5f, 0}, {1, 0.5f, 0}}, 0);
+    Clear();
+    Paint(element);
+    int32_t low = area.top + area.height * 9 / 10;
+    EXPECT_EQ(at(area.left + area.width / 2, low), at(area.left + area.width / 4, low)) << scale;
+    EXPECT_EQ(at(area.left, low), at(area.left + area.width / 4, low));
     // Handles only while hovered.
     int32_t hx = area.left + area.width, hy = area.top + area.height / 2;
     std::vector<uint32_t> plain(pixels);
