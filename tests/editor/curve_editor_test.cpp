@@ -551,3 +551,22 @@ TEST_F(CurveEditorTest, BentLfoSegmentChangesTheAmplitudeItModulates) {
   EXPECT_NEAR(bent, predicted(), 0.04 * predicted());
   EXPECT_GT(bent, straight * 1.15);
 }
+
+TEST_F(CurveEditorTest, GeneratorTableFollowsADragAtTheNextBlock) {
+  AddEditor(0);
+  Fill(0, {{0, 0, 0}, {0.5f, 0.5f, 0}, {1, 1, 0}});
+  Render(256, {0x90, 60, 100});
+  ASSERT_NE(instance->renderState, nullptr);
+  EXPECT_NEAR(instance->renderState->curveTables[0].value[32], 0.25f, 1e-6);
+  int32_t px, py, tx, ty;
+  PixelOf(0.5f, 0.5f, &px, &py);
+  PixelOf(0.25f, 0.9f, &tx, &ty);
+  Press(px, py);
+  MoveTo(tx, ty);
+  Render(256);  // mid-drag: the block plays the point where it is now
+  for (int32_t j = 0; j < SYNTH_CURVE_TABLE_SIZE; j += 8)
+    EXPECT_FLOAT_EQ(instance->renderState->curveTables[0].value[j],
+                    SynthCurveEvaluate(instance->extras->curves, 0, false, j / 128.0f))
+        << j;
+  Release(tx, ty);
+}
