@@ -126,6 +126,8 @@ void ExpectCurveValid(const Curve *curve) {
     ASSERT_TRUE(p.x >= 0 && p.x <= 1) << i << " x " << p.x;
     ASSERT_TRUE(p.y >= 0 && p.y <= 1) << i << " y " << p.y;
     ASSERT_TRUE(p.curvature >= -CURVE_CURVATURE_MAX && p.curvature <= CURVE_CURVATURE_MAX) << i << " c " << p.curvature;
-    if (i > 0) ASSERT_GE(p.x, curve->points[i - 1].x) << i;
+    if (i > 0) {
+      ASSERT_GE(p.x, curve->points[i - 1].x) << i;
+    }
   }
 }
