@@ -22,7 +22,7 @@ namespace {
 
 constexpr int POINTS = 2000;
 constexpr int SCALE = 200;
-constexpr int PAINTS = 200;
+constexpr int PAINTS = 50;
 constexpr int DRAG_EVENTS = 400;
 
 double Now() {
@@ -45,6 +45,18 @@ void CurveFill(Curve *curve) {
 void Paint(MyPlugin *instance, UIElement *element) {
   uint8_t full = 1;
   element->handler(instance, instance->editor, instance, element, MSG_PAINT, &full);
+}
+
+// The best of five runs of PAINTS paints (the machine may be shared): seconds per paint.
+double PaintTime(MyPlugin *instance, UIElement *element) {
+  double best = 1e9;
+  for (int run = 0; run < 5; run++) {
+    double start = Now();
+    for (int i = 0; i < PAINTS; i++) Paint(instance, element);
+    double seconds = (Now() - start) / PAINTS;
+    if (seconds < best) best = seconds;
+  }
+  return best;
 }
 
 // Drags from the pixel of point index across the area, painting after every
@@ -107,13 +119,9 @@ int main() {
   CurveFill(&instance->extras->curves[18]);
   CurveArea area = CurveAreaOf(element);
 
-  double start = Now();
-  for (int i = 0; i < PAINTS; i++) Paint(instance, element);
-  double plain = (Now() - start) / PAINTS;
+  double plain = PaintTime(instance, element);
   editor->hoveredIndex = 0;
-  start = Now();
-  for (int i = 0; i < PAINTS; i++) Paint(instance, element);
-  double hovered = (Now() - start) / PAINTS;
+  double hovered = PaintTime(instance, element);
   printf("curve of %d points in a %d x %d pixel area at %d %%\n", POINTS, area.width, area.height, SCALE);
   printf("paint: %.3f ms, with the %d point and %d curvature handles: %.3f ms\n", plain * 1e3, POINTS, POINTS - 1,
          hovered * 1e3);
