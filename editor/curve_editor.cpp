@@ -150,8 +150,8 @@ void PlacePoint(Curve *curve, int32_t j, float x, float y, bool shift, const Cur
   curve->points[j].y = Clamp(y == y ? y : 0.0f, 0.0f, 1.0f);
 }
 
-void DragPoint(MyPlugin *instance, EditorState *editor, UIElement *element, Curve *curve, int32_t d, float x,
-               float y, bool shift) {
+void DragPoint(MyPlugin *instance, EditorState *editor, UIElement *element, Curve *curve, int32_t d, float x, float y,
+               bool shift) {
   if (d < 0 || d >= curve->count) return;
   CurveEditorOptions *options = OptionsOf(element);
   int32_t which = static_cast<int32_t>(element->which);

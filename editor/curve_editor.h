@@ -18,7 +18,7 @@ struct CurveEditorOptions {
   int32_t enableParameter;      // 0 for none
   uint8_t selectionActive;
   int32_t selectionFirst;
-  int32_t selectionEnd;  // exclusive
+  int32_t selectionEnd;     // exclusive
   float anchorX, currentX;  // the rectangle drag, curve coordinates
 };
 

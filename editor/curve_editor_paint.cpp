@@ -102,7 +102,8 @@ void PaintHandles(DrawSurface *surface, const Curve *curve, const CurveArea &are
   for (int32_t k = 1; k < curve->count; k++) {
     float hx, hy;
     if (!CurveHandlePosition(curve, area, k, &hx, &hy)) continue;
-    int32_t x = static_cast<int32_t>(hx) - tension->pixelWidth / 2, y = static_cast<int32_t>(hy) - tension->pixelHeight / 2;
+    int32_t x = static_cast<int32_t>(hx) - tension->pixelWidth / 2,
+            y = static_cast<int32_t>(hy) - tension->pixelHeight / 2;
     bool covered = RectangleCovers(options, dragging, curve->points[k - 1].x) &&
                    RectangleCovers(options, dragging, curve->points[k].x);
     if (covered || (selection && k > options->selectionFirst && k < options->selectionEnd))
@@ -112,7 +113,8 @@ void PaintHandles(DrawSurface *surface, const Curve *curve, const CurveArea &are
   }
   for (int32_t i = 0; i < curve->count; i++) {
     float px = area.left + curve->points[i].x * area.width, py = RowOf(area, curve->points[i].y);
-    int32_t x = static_cast<int32_t>(px) - endpoint->pixelWidth / 2, y = static_cast<int32_t>(py) - endpoint->pixelHeight / 2;
+    int32_t x = static_cast<int32_t>(px) - endpoint->pixelWidth / 2,
+            y = static_cast<int32_t>(py) - endpoint->pixelHeight / 2;
     if (i == curve->loopStart && curve->loopStart > 0)
       DrawFillRect(surface, x, y, endpoint->pixelWidth, endpoint->pixelHeight, Palette[PAL_CURVE_LOOP_START_HANDLE]);
     if (RectangleCovers(options, dragging, curve->points[i].x) ||
@@ -141,8 +143,8 @@ void CurveEditorPaint(MyPlugin *instance, EditorState *editor, UIElement *elemen
   if (!curve) return;
   DrawSurface *surface = &editor->surface;
   CurveArea area = CurveAreaOf(element);
-  if (area.width <= 0 || area.height <= 0 || area.left < 0 || area.top < 0 ||
-      area.left + area.width > surface->width || area.top + area.height > surface->height)
+  if (area.width <= 0 || area.height <= 0 || area.left < 0 || area.top < 0 || area.left + area.width > surface->width ||
+      area.top + area.height > surface->height)
     return;
   const CurveEditorOptions *options = static_cast<const CurveEditorOptions *>(element->data);
   int32_t s = UISettingsScale();
@@ -171,13 +173,15 @@ void CurveEditorPaint(MyPlugin *instance, EditorState *editor, UIElement *elemen
   RastStrokePolyline(surface, vertices, count, line, static_cast<float>(2 * s / 100));
   free(vertices);
 
-  bool dragging = editor->captureElement == element && static_cast<uint32_t>(editor->pressState) == CURVE_DRAG_RECTANGLE;
+  bool dragging =
+      editor->captureElement == element && static_cast<uint32_t>(editor->pressState) == CURVE_DRAG_RECTANGLE;
   if (ElementIsHovered(editor, element)) PaintHandles(surface, curve, area, options, dragging);
   if (dragging && options) {
     float lo = options->anchorX < options->currentX ? options->anchorX : options->currentX;
     float hi = options->anchorX < options->currentX ? options->currentX : options->anchorX;
     int32_t from = lo * area.width > 0 ? static_cast<int32_t>(lo * area.width) : 0;
     int32_t to = hi * area.width < area.width ? static_cast<int32_t>(hi * area.width) : area.width;
-    if (to > from) DrawFillRect(surface, area.left + from, area.top, to - from, area.height, Palette[PAL_CURVE_SELECTION]);
+    if (to > from)
+      DrawFillRect(surface, area.left + from, area.top, to - from, area.height, Palette[PAL_CURVE_SELECTION]);
   }
 }

@@ -21,8 +21,8 @@ constexpr int32_t SINE_POINTS = 29;
 constexpr int32_t GRID_MAX = 16;
 
 const wchar_t *const ShapeNames[CURVE_PRESET_COUNT] = {
-    L"Triangle",    L"Ramp up",     L"Ramp down",     L"Sine",          L"Pulse (25%)",
-    L"Pulse (50%)", L"Pulse (75%)", L"Random spikes", L"Random hills",  L"Random steps",
+    L"Triangle",    L"Ramp up",     L"Ramp down",     L"Sine",         L"Pulse (25%)",
+    L"Pulse (50%)", L"Pulse (75%)", L"Random spikes", L"Random hills", L"Random steps",
 };
 
 struct CurveCopyItem {
@@ -30,10 +30,9 @@ struct CurveCopyItem {
   const wchar_t *text;
 };
 const CurveCopyItem CurveCopyItems[] = {
-    {13, L"Copy Math 1 curve"},  {14, L"Copy Math 2 curve"},  {18, L"Copy LFO 1 curve"},
-    {19, L"Copy LFO 2 curve"},   {20, L"Copy LFO 3 curve"},   {0, L"Copy Gen 1/1 curve"},
-    {1, L"Copy Gen 1/2 curve"},  {2, L"Copy Gen 1/3 curve"},  {3, L"Copy Gen 2/1 curve"},
-    {4, L"Copy Gen 2/2 curve"},  {5, L"Copy Gen 2/3 curve"},
+    {13, L"Copy Math 1 curve"}, {14, L"Copy Math 2 curve"}, {18, L"Copy LFO 1 curve"},  {19, L"Copy LFO 2 curve"},
+    {20, L"Copy LFO 3 curve"},  {0, L"Copy Gen 1/1 curve"}, {1, L"Copy Gen 1/2 curve"}, {2, L"Copy Gen 1/3 curve"},
+    {3, L"Copy Gen 2/1 curve"}, {4, L"Copy Gen 2/2 curve"}, {5, L"Copy Gen 2/3 curve"},
 };
 
 // The units another unit copies from, with their item texts.
@@ -47,13 +46,20 @@ struct UnitCopyRow {
   UnitCopySource sources[2];  // unit UNIT_NONE where there is one source only
 };
 const UnitCopyRow UnitCopyRows[] = {
-    {UNIT_GENERATOR_1, UNIT_PRESET_FAMILY_GENERATOR, {{UNIT_GENERATOR_2, L"Copy from Generator 2"}, {UNIT_NONE, nullptr}}},
-    {UNIT_GENERATOR_2, UNIT_PRESET_FAMILY_GENERATOR, {{UNIT_GENERATOR_1, L"Copy from Generator 1"}, {UNIT_NONE, nullptr}}},
-    {UNIT_ENVELOPE_1, UNIT_PRESET_FAMILY_ENVELOPE,
+    {UNIT_GENERATOR_1,
+     UNIT_PRESET_FAMILY_GENERATOR,
+     {{UNIT_GENERATOR_2, L"Copy from Generator 2"}, {UNIT_NONE, nullptr}}},
+    {UNIT_GENERATOR_2,
+     UNIT_PRESET_FAMILY_GENERATOR,
+     {{UNIT_GENERATOR_1, L"Copy from Generator 1"}, {UNIT_NONE, nullptr}}},
+    {UNIT_ENVELOPE_1,
+     UNIT_PRESET_FAMILY_ENVELOPE,
      {{UNIT_ENVELOPE_2, L"Copy from Envelope 2"}, {UNIT_ENVELOPE_3, L"Copy from Envelope 3"}}},
-    {UNIT_ENVELOPE_2, UNIT_PRESET_FAMILY_ENVELOPE,
+    {UNIT_ENVELOPE_2,
+     UNIT_PRESET_FAMILY_ENVELOPE,
      {{UNIT_ENVELOPE_1, L"Copy from Envelope 1"}, {UNIT_ENVELOPE_3, L"Copy from Envelope 3"}}},
-    {UNIT_ENVELOPE_3, UNIT_PRESET_FAMILY_ENVELOPE,
+    {UNIT_ENVELOPE_3,
+     UNIT_PRESET_FAMILY_ENVELOPE,
      {{UNIT_ENVELOPE_1, L"Copy from Envelope 1"}, {UNIT_ENVELOPE_2, L"Copy from Envelope 2"}}},
     {UNIT_MATH_1, UNIT_PRESET_FAMILY_MATH, {{UNIT_MATH_2, L"Copy from Math 2"}, {UNIT_NONE, nullptr}}},
     {UNIT_MATH_2, UNIT_PRESET_FAMILY_MATH, {{UNIT_MATH_1, L"Copy from Math 1"}, {UNIT_NONE, nullptr}}},
@@ -132,7 +138,8 @@ int32_t ShapeFill(CurvePoint *p, int32_t preset, int32_t h, int32_t v) {
     case CURVE_PRESET_RANDOM_STEPS: {
       int32_t n = h ? 2 * h : 32;
       for (int32_t j = 0; j < n; j++)
-        set(j, static_cast<float>((j + 1) / 2) / static_cast<float>(n / 2), Quantise(j % 2 ? p[j - 1].y : RandomY(), v));
+        set(j, static_cast<float>((j + 1) / 2) / static_cast<float>(n / 2),
+            Quantise(j % 2 ? p[j - 1].y : RandomY(), v));
       return n;
     }
     default:

@@ -208,10 +208,10 @@ TEST_F(CurveEditorTest, HandleDragBendsTheSegmentThroughThePointer) {
   struct Case {
     float pointerY, curvature;
   } cases[] = {
-      {0.2f, -log2f(0.2f) - 1},       // g = 0.2
-      {0.8f, log2f(0.2f) + 1},        // g = 0.8
-      {1.0f, log2f(0.001f) + 1},      // the end point's y: held at g = 0.999
-      {0.0f, -log2f(0.001f) - 1},     // the start's y
+      {0.2f, -log2f(0.2f) - 1},    // g = 0.2
+      {0.8f, log2f(0.2f) + 1},     // g = 0.8
+      {1.0f, log2f(0.001f) + 1},   // the end point's y: held at g = 0.999
+      {0.0f, -log2f(0.001f) - 1},  // the start's y
   };
   for (const Case &c : cases) {
     Fill(Lfo1Curve, {{0, 0, 0}, {1, 1, 0}});
@@ -346,7 +346,8 @@ TEST_F(CurveEditorTest, PointMenuCopiesPastesAndSetsTheLoopStart) {
   ToolkitHeadlessExpectMenu({2});  // "Copy value" after the loop item and its separator
   Press(ax, ay, MOUSE_BUTTON_RIGHT);
   Release(ax, ay, MOUSE_BUTTON_RIGHT);
-  EXPECT_EQ(Titles(LastMenu()), (std::vector<std::string>{"Set loop start", "-", "Copy value", "Paste value", "Delete"}));
+  EXPECT_EQ(Titles(LastMenu()),
+            (std::vector<std::string>{"Set loop start", "-", "Copy value", "Paste value", "Delete"}));
   EXPECT_FLOAT_EQ(CurvePointClipboard, 0.7f);
   ToolkitHeadlessExpectMenu({3});
   Press(bx, by, MOUSE_BUTTON_RIGHT);
@@ -464,8 +465,8 @@ TEST_F(CurveEditorTest, PaintDrawsShadeLineAndHandlesInsideTheArea) {
     int32_t width = 1381 * scale / 100;
     auto at = [&](int32_t x, int32_t y) { return pixels[static_cast<size_t>(y) * width + x]; };
     int32_t mid = area.left + area.width / 3;
-    EXPECT_EQ(at(mid, area.top + area.height / 4), Background) << scale;  // above the curve
-    EXPECT_NE(at(mid, area.top + area.height * 3 / 4 - 2), Background);    // shaded below it
+    EXPECT_EQ(at(mid, area.top + area.height / 4), Background) << scale;       // above the curve
+    EXPECT_NE(at(mid, area.top + area.height * 3 / 4 - 2), Background);        // shaded below it
     EXPECT_EQ(at(area.left - 2, area.top + area.height * 3 / 4), Background);  // nothing outside
     uint32_t line = at(mid, area.top + area.height / 2);
     EXPECT_NE(line, Background);
@@ -569,4 +570,31 @@ TEST_F(CurveEditorTest, GeneratorTableFollowsADragAtTheNextBlock) {
                     SynthCurveEvaluate(instance->extras->curves, 0, false, j / 128.0f))
         << j;
   Release(tx, ty);
+}
+
+TEST_F(CurveEditorTest, RectangleDragPaintsItsSpanOverTheFullHeight) {
+  AddEditor(Lfo1Curve);
+  Fill(Lfo1Curve, {{0, 0.9f, 0}, {1, 0.9f, 0}});
+  CurveArea area = CurveAreaOf(element);
+  Paint(element);
+  std::vector<uint32_t> plain(pixels);
+  int32_t px, py, tx, ty;
+  PixelOf(0.2f, 0.5f, &px, &py);
+  PixelOf(0.6f, 0.5f, &tx, &ty);
+  Press(px, py);
+  MoveTo(tx, ty);
+  Clear();
+  Paint(element);
+  auto differs = [&](int32_t x, int32_t y) {
+    size_t at = static_cast<size_t>(y) * Width + x;
+    return pixels[at] != plain[at];
+  };
+  EXPECT_TRUE(differs(area.left + area.width * 2 / 5, area.top + 2));  // inside the span, top and bottom
+  EXPECT_TRUE(differs(area.left + area.width * 2 / 5, area.top + area.height - 2));
+  EXPECT_FALSE(differs(area.left + area.width * 4 / 5, area.top + 2));  // outside it
+  EXPECT_FALSE(differs(area.left + area.width / 10, area.top + 2));
+  Release(tx, ty);
+  Clear();
+  Paint(element);
+  EXPECT_FALSE(differs(area.left + area.width * 2 / 5, area.top + 2));  // gone with the drag
 }

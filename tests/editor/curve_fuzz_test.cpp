@@ -47,7 +47,7 @@ TEST_F(CurveEditorTest, RandomPointerSequencesKeepTheCurvesValid) {
     element->which = static_cast<float>(random() % 2 ? 0 : 18);
     options.loopStartSupport = random() % 2;
     editor->curveGrids[static_cast<int32_t>(element->which)] = {static_cast<int32_t>(random() % 17),
-                                                               static_cast<int32_t>(random() % 17)};
+                                                                static_cast<int32_t>(random() % 17)};
     for (int step = 0; step < 200; step++, events++) {
       // Mostly inside the area, sometimes well outside it.
       float cx = std::uniform_real_distribution<float>(-0.3f, 1.3f)(random);

@@ -1,5 +1,7 @@
 // The curve shapes and the copy menus of the unit and curve copy buttons,
 // shown through the headless toolkit and answered by its scripts.
+#include "editor/curve_menus.h"
+
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdlib.h>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "editor/choice_controls.h"
-#include "editor/curve_menus.h"
 #include "engine/instance.h"
 #include "engine/parameter_table.h"
 #include "engine/render.h"
@@ -45,9 +46,8 @@ class CurveMenuTest : public CurveEditorTest {
   }
 };
 
-const std::vector<std::string> Shapes = {"Triangle",    "Ramp up",     "Ramp down",     "Sine",
-                                         "Pulse (25%)", "Pulse (50%)", "Pulse (75%)",   "Random spikes",
-                                         "Random hills", "Random steps"};
+const std::vector<std::string> Shapes = {"Triangle",    "Ramp up",     "Ramp down",     "Sine",         "Pulse (25%)",
+                                         "Pulse (50%)", "Pulse (75%)", "Random spikes", "Random hills", "Random steps"};
 
 }  // namespace
 
@@ -117,12 +117,12 @@ TEST_F(CurveMenuTest, CurveCopyMenusListEveryOtherCurve) {
   std::vector<std::string> math1 = ShowCopyMenu(UNIT_MATH_1, {});
   std::vector<std::string> want = Shapes;
   want.push_back("-");
-  for (const char *t : {"Copy Math 2 curve", "Copy LFO 1 curve", "Copy LFO 2 curve", "Copy LFO 3 curve",
-                        "Copy Gen 1/1 curve", "Copy Gen 1/2 curve", "Copy Gen 1/3 curve", "Copy Gen 2/1 curve",
-                        "Copy Gen 2/2 curve", "Copy Gen 2/3 curve"})
+  for (const char *t :
+       {"Copy Math 2 curve", "Copy LFO 1 curve", "Copy LFO 2 curve", "Copy LFO 3 curve", "Copy Gen 1/1 curve",
+        "Copy Gen 1/2 curve", "Copy Gen 1/3 curve", "Copy Gen 2/1 curve", "Copy Gen 2/2 curve", "Copy Gen 2/3 curve"})
     want.push_back(t);
-  for (const char *t : {"-", "Copy from Math 2", "-", "Randomize unit", "Save as unit preset...", "-",
-                        "(no unit presets)"})
+  for (const char *t :
+       {"-", "Copy from Math 2", "-", "Randomize unit", "Save as unit preset...", "-", "(no unit presets)"})
     want.push_back(t);
   EXPECT_EQ(math1, want);
 
@@ -139,9 +139,10 @@ TEST_F(CurveMenuTest, CurveCopyMenusListEveryOtherCurve) {
 
 TEST_F(CurveMenuTest, ChosenCurveCopyTakesThePointsAndKeepsTheLoopStart) {
   Fill(13, {{0, 0.1f, 0}, {1, 0.9f, 3}});
-  Fill(18, {{0, 0.5f, 0}, {0.1f, 0.2f, 0}, {0.2f, 0.2f, 0}, {0.3f, 0.2f, 0}, {0.4f, 0.2f, 0}, {0.5f, 0.8f, 0},
-            {1, 0.5f, 0}},
-       5);
+  Fill(
+      18,
+      {{0, 0.5f, 0}, {0.1f, 0.2f, 0}, {0.2f, 0.2f, 0}, {0.3f, 0.2f, 0}, {0.4f, 0.2f, 0}, {0.5f, 0.8f, 0}, {1, 0.5f, 0}},
+      5);
   std::vector<std::string> titles = ShowCopyMenu(UNIT_LFO_1, {});
   int index = IndexOf(titles, "Copy Math 1 curve");
   ASSERT_GE(index, 0);
