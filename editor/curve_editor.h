@@ -44,7 +44,9 @@ struct CurveHit {
 };
 CurveHit CurveHitTest(const Curve *curve, const CurveArea &area, float px, float py);
 
-// The segment shape f(t) for the end point's curvature, and the handle's place.
+// The segment shape f(t) for the end point's curvature (the engine's formula),
+// and the pixel position of segment k's handle: false when the segment has
+// none (not more than 0.001 pixels wide and high).
 float CurveSegmentShape(float t, float curvature);
 bool CurveHandlePosition(const Curve *curve, const CurveArea &area, int32_t k, float *x, float *y);
 
@@ -53,8 +55,8 @@ Curve *CurveEditorCurve(MyPlugin *instance, const UIElement *element);
 // Whether the element's enable parameter switches it off.
 bool CurveEditorDisabled(MyPlugin *instance, const UIElement *element);
 
-// The polyline the editor strokes (pixel vertices appended to out, at most
-// capacity; returns the count needed) and the shading it lays under it.
+// The polyline the editor strokes, as pixel vertices: writes at most capacity
+// of them to out and returns how many the curve has.
 int32_t CurvePolylineBuild(const Curve *curve, const CurveArea &area, float (*out)[2], int32_t capacity);
 
 int CurveEditorHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
