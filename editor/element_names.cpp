@@ -5,12 +5,14 @@
 #include <string.h>
 
 #include "editor/choice_controls.h"
+#include "editor/curve_editor.h"
 #include "editor/effect_slots.h"
 #include "editor/synth_panels.h"
 
 const CustomElementName CustomElements[] = {
     {"trancegate", TrancegateHandler},
     {"tab_switcher", TabSwitcherHandler},
+    {"curve_editor", CurveEditorHandler},
     {"unit_background", UnitBackgroundHandler},
     {"pattern_delay_editor", PatternDelayEditorHandler},
     {"pick_modulation_source", PickModulationSourceHandler},
