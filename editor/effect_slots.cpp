@@ -167,76 +167,71 @@ void PanelBackgroundPaint(MyPlugin *, MyPlugin *, EditorState *editor) {
   DrawFillRectScaled(&editor->surface, 0, 0, page->designWidth, page->designHeight, Palette[PAL_POPUP_WEAK_BACKGROUND]);
 }
 
-int AddEffectButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
-                           void *data) {
+namespace {
+
+// What one of the slot buttons draws, how large its pressed highlight is and
+// what its activation does; the press, paint and highlight are shared.
+struct SlotButton {
+  int32_t image;
+  int32_t width, height;
+  bool hiddenUnderPopup;  // not drawn while the move-unit pop-up is open
+  void (*activate)(MyPlugin *instance, EditorState *editor, UIElement *element);
+};
+
+int SlotButtonHandle(const SlotButton &button, MyPlugin *instance, EditorState *editor, MyPlugin *owner,
+                     UIElement *element, int message, void *data) {
   ElementBaseHandler(instance, editor, owner, element, message, data);
   switch (message) {
     case MSG_ACTIVATE:
-      EditorMenuShow(instance, element, EffectTypeMenu);
+      button.activate(instance, editor, element);
       return 0;
     case MSG_PAINT_CONTENT:
-      if (editor->openPanel != &MoveUnitPopup) ButtonImage(editor, element, SKIN_ADD_BUTTON);
+      if (!button.hiddenUnderPopup || editor->openPanel != &MoveUnitPopup) ButtonImage(editor, element, button.image);
       return 0;
     case MSG_GET_HIGHLIGHT:
-      ButtonHighlight(data, WIDE_BUTTON_WIDTH, ADD_BUTTON_HEIGHT);
+      ButtonHighlight(data, button.width, button.height);
       return 0;
     default:
       return 0;
   }
+}
+
+void AddEffectActivate(MyPlugin *instance, EditorState *, UIElement *element) {
+  EditorMenuShow(instance, element, EffectTypeMenu);
+}
+void DeleteUnitActivate(MyPlugin *instance, EditorState *, UIElement *element) { EffectDelete(instance, element); }
+// Closing the pop-up frees the panel's elements: nothing reads the element after that.
+void MoveUnitActivate(MyPlugin *instance, EditorState *editor, UIElement *element) {
+  MoveUnitPopupOpen(instance, editor, element);
+}
+void MoveTargetActivate(MyPlugin *instance, EditorState *editor, UIElement *element) {
+  MoveUnitTo(instance, editor, MoveTargetOf(element));
+}
+
+const SlotButton AddEffectButton = {SKIN_ADD_BUTTON, WIDE_BUTTON_WIDTH, ADD_BUTTON_HEIGHT, true, AddEffectActivate};
+const SlotButton DeleteUnitButton = {SKIN_DELETE_BUTTON, SMALL_BUTTON_WIDTH, BUTTON_HEIGHT, false, DeleteUnitActivate};
+const SlotButton MoveUnitButton = {SKIN_MOVE_BUTTON, SMALL_BUTTON_WIDTH, BUTTON_HEIGHT, false, MoveUnitActivate};
+const SlotButton MoveTargetButton = {SKIN_MOVE_HERE_BUTTON, WIDE_BUTTON_WIDTH, BUTTON_HEIGHT, false,
+                                     MoveTargetActivate};
+
+}  // namespace
+
+int AddEffectButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
+                           void *data) {
+  return SlotButtonHandle(AddEffectButton, instance, editor, owner, element, message, data);
 }
 
 int DeleteUnitButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element,
                             int message, void *data) {
-  ElementBaseHandler(instance, editor, owner, element, message, data);
-  switch (message) {
-    case MSG_ACTIVATE:
-      EffectDelete(instance, element);
-      return 0;
-    case MSG_PAINT_CONTENT:
-      ButtonImage(editor, element, SKIN_DELETE_BUTTON);
-      return 0;
-    case MSG_GET_HIGHLIGHT:
-      ButtonHighlight(data, SMALL_BUTTON_WIDTH, BUTTON_HEIGHT);
-      return 0;
-    default:
-      return 0;
-  }
+  return SlotButtonHandle(DeleteUnitButton, instance, editor, owner, element, message, data);
 }
 
 int MoveUnitButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
                           void *data) {
-  ElementBaseHandler(instance, editor, owner, element, message, data);
-  switch (message) {
-    case MSG_ACTIVATE:
-      MoveUnitPopupOpen(instance, editor, element);
-      return 0;
-    case MSG_PAINT_CONTENT:
-      ButtonImage(editor, element, SKIN_MOVE_BUTTON);
-      return 0;
-    case MSG_GET_HIGHLIGHT:
-      ButtonHighlight(data, SMALL_BUTTON_WIDTH, BUTTON_HEIGHT);
-      return 0;
-    default:
-      return 0;
-  }
+  return SlotButtonHandle(MoveUnitButton, instance, editor, owner, element, message, data);
 }
 
-// Activation closes the pop-up, which frees the panel's elements: nothing
-// reads the element after that.
 int MoveTargetButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element,
                             int message, void *data) {
-  ElementBaseHandler(instance, editor, owner, element, message, data);
-  switch (message) {
-    case MSG_ACTIVATE:
-      MoveUnitTo(instance, editor, MoveTargetOf(element));
-      return 0;
-    case MSG_PAINT_CONTENT:
-      ButtonImage(editor, element, SKIN_MOVE_HERE_BUTTON);
-      return 0;
-    case MSG_GET_HIGHLIGHT:
-      ButtonHighlight(data, WIDE_BUTTON_WIDTH, BUTTON_HEIGHT);
-      return 0;
-    default:
-      return 0;
-  }
+  return SlotButtonHandle(MoveTargetButton, instance, editor, owner, element, message, data);
 }
