@@ -5,10 +5,13 @@
 #include <string.h>
 
 #include "editor/choice_controls.h"
+#include "editor/header_buttons.h"
 
 const CustomElementName CustomElements[] = {
     {"pick_modulation_source", PickModulationSourceHandler},
     {"pick_pitch_quantize", PickPitchQuantizeHandler},
+    {"button_patch_author", PatchAuthorButtonHandler},
+    {"button_grid_settings", GridSettingsButtonHandler},
 };
 const uint32_t CustomElementCount = sizeof(CustomElements) / sizeof(CustomElements[0]);
 
