@@ -482,3 +482,27 @@ TEST_F(HeaderTest, GridAndPitchBendButtonsOpenTheirMenus) {
   ASSERT_EQ(ToolkitHeadlessMenuCount(), 2u);
   EXPECT_FALSE(ToolkitHeadlessMenuAt(1)->items.empty());
 }
+
+TEST_F(HeaderTest, PatchDisplayDrawsTheCategoryBoxOnlyForTaggedNames) {
+  UIElement *display = Add(PatchMenuButtonHandler, 100, 100, 300, 40);
+  struct Case {
+    const char *name;
+    bool box;
+  } cases[] = {{"PL Buy1Get1Free", true}, {"Pl Buy1Get1Free", false}, {"PLX Buy", false}};
+  for (const Case &c : cases) {
+    memset(instance->currentPatch.program.name, 0, PATCH_NAME_SIZE);
+    strcpy(instance->currentPatch.program.name, c.name);
+    DrawFillRect(&editor->surface, 0, 0, editor->surface.width, editor->surface.height, 0xff000000);
+    uint8_t flag = 0;
+    display->handler(instance, editor, instance, display, MSG_PAINT, &flag);
+    // Inside the box, above the text; and the text itself is drawn either way.
+    uint32_t inBox = editor->surface.pixels[(display->x + 8) + (display->y + 7) * editor->surface.width];
+    EXPECT_EQ(inBox != 0xff000000, c.box) << c.name;
+    int lit = 0;
+    for (int y = display->y; y < display->y + display->h; y++)
+      for (int x = display->x + 36; x < display->x + display->w; x++)
+        lit += editor->surface.pixels[x + y * editor->surface.width] != 0xff000000;
+    EXPECT_GT(lit, 0) << c.name;
+    EXPECT_EQ(editor->textClip, nullptr);
+  }
+}
