@@ -506,3 +506,25 @@ TEST_F(HeaderTest, PatchDisplayDrawsTheCategoryBoxOnlyForTaggedNames) {
     EXPECT_EQ(editor->textClip, nullptr);
   }
 }
+
+TEST_F(HeaderTest, UserFolderWalkGivesUpAfterFourteenListings) {
+  // From the root's only file, next lists the root twice and then one folder
+  // per level: twelve levels take fourteen listings, thirteen take one more.
+  struct Case {
+    int depth;
+    bool loads;
+  } cases[] = {{12, true}, {13, false}};
+  for (const Case &c : cases) {
+    std::string root = "Patches" + std::to_string(c.depth);
+    SetUserPatches(root);
+    std::string folder = root;
+    for (int level = 1; level <= c.depth; level++) folder += "/L" + std::to_string(level);
+    SavePatch(folder + "/deep.synthpatch");
+    SavePatch(root + "/r.synthpatch");
+    ASSERT_TRUE(PatchLoadFromPath(instance, Widen(Path(root + "/r.synthpatch")).c_str(), false));
+    Click(next);
+    const wchar_t *path = instance->patchSource.path ? instance->patchSource.path : L"";
+    std::string source(path, path + wcslen(path));
+    EXPECT_EQ(source, Path(c.loads ? folder + "/deep.synthpatch" : root + "/r.synthpatch")) << c.depth;
+  }
+}
