@@ -137,7 +137,8 @@ void PatchStepFile(MyPlugin *instance, const wchar_t *source, PatchStepDirection
 
 int32_t *PatchFactoryOrder(int32_t *count) {
   *count = 0;
-  int32_t *rows = static_cast<int32_t *>(malloc((FactoryDirectoryCount > 0 ? FactoryDirectoryCount : 1) * sizeof(int32_t)));
+  size_t capacity = FactoryDirectoryCount > 0 ? static_cast<size_t>(FactoryDirectoryCount) : 1;
+  int32_t *rows = static_cast<int32_t *>(malloc(capacity * sizeof(int32_t)));
   if (!rows) return nullptr;
   int32_t n = 0;
   for (int32_t row = 0; row < FactoryDirectoryCount; row++)

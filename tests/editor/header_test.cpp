@@ -237,7 +237,8 @@ TEST_F(HeaderTest, PatchMenuButtonSavesAndInitialisesThroughThePatchCommands) {
   UIElement *display = Add(PatchMenuButtonHandler, 100, 10, 200, 30);
   // "Save patch..." opens the save panel for patch files in the user folder.
   ToolkitHeadlessExpectMenu({0});
-  ToolkitHeadlessExpectPanel(TOOLKIT_DIALOG_SAVE_PANEL, TOOLKIT_HEADLESS_PANEL_CHOOSE, Path("Patches/Saved.synthpatch").c_str());
+  ToolkitHeadlessExpectPanel(TOOLKIT_DIALOG_SAVE_PANEL, TOOLKIT_HEADLESS_PANEL_CHOOSE,
+                             Path("Patches/Saved.synthpatch").c_str());
   Click(display);
   ASSERT_EQ(ToolkitHeadlessDialogCount(), 1u);
   EXPECT_EQ(ToolkitHeadlessDialogAt(0)->kind, TOOLKIT_DIALOG_SAVE_PANEL);
