@@ -3,7 +3,7 @@
 #include "editor/effect_slots.h"
 
 #include "editor/choice_controls.h"
-#include "editor/page_switch.h"
+#include "editor/editor_page.h"
 #include "engine/effects.h"
 #include "engine/instance.h"
 #include "engine/parameter_ids.h"
@@ -71,7 +71,7 @@ void EffectDelete(MyPlugin *instance, const UIElement *element) {
 void MoveUnitPopupOpen(MyPlugin *instance, EditorState *editor, const UIElement *element) {
   int32_t slot = EffectSlotOfCluster(instance, element->cluster, true);
   if (slot >= 0) editor->moveUnitSource = slot;
-  EditorSetPage(editor, 1);
+  EditorSetPage(editor, EDITOR_PAGE_MOVE_UNIT);
 }
 
 // Swaps the units of the move source and the target slot, source first, so
@@ -83,7 +83,7 @@ void MoveUnitTo(MyPlugin *instance, EditorState *editor, int32_t target) {
     EditorSetParameter(nullptr, instance, PARAM_EFFECT_SLOT_1 + source, SlotValues(instance)[target]);
     EditorSetParameter(nullptr, instance, PARAM_EFFECT_SLOT_1 + target, moved);
   }
-  EditorSetPage(editor, 0);
+  EditorSetPage(editor, EDITOR_PAGE_NONE);
 }
 
 int32_t MoveTargetOf(const UIElement *element) {

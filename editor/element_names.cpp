@@ -7,6 +7,7 @@
 #include "editor/choice_controls.h"
 #include "editor/curve_editor.h"
 #include "editor/effect_slots.h"
+#include "editor/header_buttons.h"
 #include "editor/synth_panels.h"
 
 const CustomElementName CustomElements[] = {
@@ -20,6 +21,8 @@ const CustomElementName CustomElements[] = {
     {"button_move_unit", MoveUnitButtonHandler},
     {"button_add_effect", AddEffectButtonHandler},
     {"button_delete_unit", DeleteUnitButtonHandler},
+    {"button_patch_author", PatchAuthorButtonHandler},
+    {"button_grid_settings", GridSettingsButtonHandler},
 };
 const uint32_t CustomElementCount = sizeof(CustomElements) / sizeof(CustomElements[0]);
 

@@ -15,6 +15,7 @@
 #include "content/bank.h"
 #include "content/factory_directory.h"
 #include "content/patch.h"
+#include "editor/patch_commands.h"
 #include "engine/instance.h"
 #include "ui/platform_services.h"
 
@@ -126,20 +127,6 @@ bool CategoryHasPatches(int32_t category) {
   return false;
 }
 
-// "Save patch..." and "Initialise patch", the two patch commands this menu carries.
-bool PatchMenuPatchCommand(MyPlugin *instance, uint64_t tag) {
-  if (tag == PATCH_MENU_SAVE) {
-    PatchSaveDialogShow(instance, 1);
-    return true;
-  }
-  if (tag == PATCH_MENU_INITIALISE) {
-    PatchHistoryPush(instance);
-    PatchInitialise(instance);
-    return true;
-  }
-  return false;
-}
-
 // A copy of text without its last character; null when out of memory.
 wchar_t *WithoutLast(const wchar_t *text) {
   uint64_t length = WideStringLength(text);
@@ -227,7 +214,7 @@ void PatchMenuSelect(MyPlugin *instance, const void *data, const wchar_t *label)
 void PatchMenuCommand(MenuContext *context, const wchar_t *label) {
   MyPlugin *instance = context->instance;
   uint64_t tag = static_cast<uint64_t>(context->chosen);
-  if (PatchMenuPatchCommand(instance, tag)) return;
+  if (PatchCommandRun(instance, static_cast<int32_t>(context->chosen))) return;
   if (tag == PATCH_MENU_SELECT) {
     PatchMenuSelect(instance, context->user, label);
   } else if (tag == PATCH_MENU_SHOW_FOLDER) {

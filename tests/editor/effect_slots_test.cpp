@@ -9,7 +9,7 @@
 
 #include "content/editor_hook.h"
 #include "editor/effect_slots.h"
-#include "editor/page_switch.h"
+#include "editor/editor_page.h"
 #include "engine/effects.h"
 #include "engine/parameter_ids.h"
 #include "engine/patch_extras.h"

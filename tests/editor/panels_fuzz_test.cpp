@@ -10,7 +10,7 @@
 #include <random>
 
 #include "editor/effect_slots.h"
-#include "editor/page_switch.h"
+#include "editor/editor_page.h"
 #include "editor/synth_panels.h"
 #include "engine/effects.h"
 #include "engine/parameter_ids.h"
