@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "editor/choice_controls.h"
+#include "editor/curve_menus.h"
 #include "editor/edit_menus.h"
 #include "editor/patch_menu.h"
 #include "editor/patch_step.h"
@@ -216,4 +217,12 @@ int PitchBendButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *ow
 int GridSettingsButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element,
                               int message, void *data) {
   return MenuButton(instance, editor, owner, element, message, data, SKIN_GRID_BUTTON, GridMenuTrampoline);
+}
+
+int CopyButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
+                      void *data) {
+  // The body by the UnitKind in which; a unit without a copy menu opens nothing.
+  void (*body)(MenuContext *context) = CopyMenuTrampolineFor(ParameterTruncate(element->which));
+  if (message == MSG_ACTIVATE && !body) return 0;
+  return MenuButton(instance, editor, owner, element, message, data, SKIN_STATE_BUTTON, body);
 }

@@ -529,3 +529,20 @@ TEST_F(HeaderTest, UserFolderWalkGivesUpAfterFourteenListings) {
     EXPECT_EQ(source, Path(c.loads ? folder + "/deep.synthpatch" : root + "/r.synthpatch")) << c.depth;
   }
 }
+
+TEST_F(HeaderTest, CopyButtonOpensTheMenuOfItsUnitOnly) {
+  UIElement *copy = Add(CopyButtonHandler, 900, 200, 20, 20);
+  struct Case {
+    float which;
+    bool menu;
+  } cases[] = {{0, true}, {10, true}, {13, true}, {20, true}, {55, true}, {5, false}, {56, false}, {-1, false}};
+  uint64_t shown = ToolkitHeadlessMenuCount();
+  for (const Case &c : cases) {
+    copy->which = c.which;
+    if (c.menu) ToolkitHeadlessExpectMenu({});
+    Click(copy);
+    EXPECT_EQ(ToolkitHeadlessMenuCount(), shown + (c.menu ? 1 : 0)) << c.which;
+    if (c.menu) EXPECT_FALSE(ToolkitHeadlessMenuAt(shown)->items.empty()) << c.which;
+    shown = ToolkitHeadlessMenuCount();
+  }
+}
