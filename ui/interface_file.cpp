@@ -180,15 +180,20 @@ bool SubstituteWord(UIToken word, const UITokenList *pairs, UIMadeTexts *made, U
   if (!text) return false;
   uint64_t at = 0;
   for (uint64_t i = 0; i < word.length; i++) {
-    const UIToken *value = nullptr;
-    if (word.text[i] == '$' && i + 1 < word.length) value = PairValueFor(pairs, word.text[i + 1]);
+    if (word.text[i] != '$' || i + 1 >= word.length) {
+      text[at++] = word.text[i];
+      continue;
+    }
+    // A "$c" pair is replaced or kept whole, as the length was counted.
+    const UIToken *value = PairValueFor(pairs, word.text[i + 1]);
     if (value) {
       if (value->length) memcpy(text + at, value->text, value->length);
       at += value->length;
-      i++;
     } else {
-      text[at++] = word.text[i];
+      text[at++] = '$';
+      text[at++] = word.text[i + 1];
     }
+    i++;
   }
   *out = UIToken{text, length, word.kind};
   return true;

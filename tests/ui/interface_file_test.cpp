@@ -170,7 +170,7 @@ TEST_F(InterfaceFileTest, DeepParenthesesAreRefusedNotRecursedWithoutEnd) {
 }
 
 TEST_F(InterfaceFileTest, MacrosSubstituteVariablesWordsAndEllipses) {
-  EXPECT_EQ(Parse("macro knob { dial: y = $x param = 'Filter $r' check_hint = 'a$qb$' ...; }"
+  EXPECT_EQ(Parse("macro knob { dial: y = $x param = 'Filter $r' check_hint = 'a$qb$$r$' ...; }"
                   "knob: x = 5 Y = 1 r = Cutoff no_hit;"),
             "");
   ASSERT_EQ(editor->templateElements.count, 1u);
@@ -179,7 +179,7 @@ TEST_F(InterfaceFileTest, MacrosSubstituteVariablesWordsAndEllipses) {
   EXPECT_EQ(dial.y, 5);
   EXPECT_EQ(dial.param, 1);
   EXPECT_EQ(dial.flags, ELEMENT_NO_HIT);
-  EXPECT_STREQ(static_cast<const char *>(dial.data), "a$qb$");
+  EXPECT_STREQ(static_cast<const char *>(dial.data), "a$qb$$r$");  // "$$" is a pair with no value
 }
 
 TEST_F(InterfaceFileTest, MacroBodiesHoldScopesAndTheFirstDefinitionWins) {
