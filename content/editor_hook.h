@@ -34,7 +34,9 @@ enum HookMessage : int32_t {
 // from the StreamCallbacks in data (0, or -1); 41 randomises the curves of
 // the UnitKind in argument, or of every unit for -1. 21 paints the two
 // scope previews, 22 the value popup of the dragged control. 25 computes a dragged
-// value, 42 the display kind of a parameter. 43 writes the values and curves
+// value, 42 the display kind of a parameter. 27 installs the handler of a
+// synth element for the CustomElementRequest in data (1, or 0 for a name the
+// synth does not know). 43 writes the values and curves
 // of the unit in argument to the StreamCallbacks in data, 44 reads them back
 // into a like unit (0, or -1). Takes no lock: senders of 37, 38, 40, 41 and
 // 44 hold the instance's render lock. Any message not handled returns 0.
