@@ -7,21 +7,19 @@
 
 #include "editor/parameter_kinds.h"
 #include "ui/window.h"
+#include "ui/builtin_elements.h"
 
 struct MyPlugin;
 struct EditorState;
 struct UIElement;
 struct MenuContext;
 
-// Elements `toggle` and `radio` (ELEMENT_RADIO): the check box image, the
-// pressed square, the hint box of the pressed element, and the click.
-int ToggleHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
-                  void *data);
-// Element `polyphony` (PolyphonyButtonHandler) is declared in ui/window.h.
-// Element `pick_modulation_destination`: the destination's short name; a
-// press enters or leaves modulation-assign mode.
-int PickModulationDestinationHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element,
-                                     int message, void *data);
+// Declared in ui/builtin_elements.h: ToggleHandler, elements `toggle` and
+// `radio` (ELEMENT_RADIO): the check box image, the pressed square, the hint
+// box of the pressed element, and the click; PickModulationDestinationHandler,
+// element `pick_modulation_destination`: the destination's short name, a
+// press enters or leaves modulation-assign mode. Element `polyphony`
+// (PolyphonyButtonHandler) is declared in ui/window.h.
 // Element `pick_modulation_source`: the source's name and a sorted menu of sources.
 int PickModulationSourceHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element,
                                 int message, void *data);

@@ -1,9 +1,12 @@
 // The header strip's controls and the small buttons beside the units:
 // patch stepping, the loaded-patch display, the author, the bypass switches,
-// the information area with the tuning badge, and the pitch-bend and grid buttons.
+// the information area with the tuning badge, and the pitch-bend, grid and
+// copy buttons (the handlers of built-in names are declared in
+// ui/builtin_elements.h).
 #pragma once
 #include <wchar.h>
 
+#include "ui/builtin_elements.h"
 #include "ui/element.h"
 
 struct EditorState;
@@ -18,26 +21,7 @@ void EditorTextClipClear(EditorState *editor);
 // name in rest. name is the 100-byte patch name, its bytes taken as signed.
 bool PatchDisplayName(const char *name, wchar_t tag[3], wchar_t rest[100]);
 
-int PreviousPatchButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element,
-                               int message, void *data);
-int NextPatchButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element,
-                           int message, void *data);
-int BypassSequencerButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element,
-                                 int message, void *data);
-int BypassFxButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element,
-                          int message, void *data);
-int InfoTextHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
-                    void *data);
-int PatchMenuButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element,
-                           int message, void *data);
 int PatchAuthorButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element,
                              int message, void *data);
-int PitchBendButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element,
-                           int message, void *data);
 int GridSettingsButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element,
                               int message, void *data);
-// The copy menu of the unit whose UnitKind is in which: the unit copy menu
-// of a generator or envelope, the curve menu of a Math unit, an LFO or one
-// generator curve; any other unit opens nothing.
-int CopyButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
-                      void *data);

@@ -5,6 +5,7 @@
 
 #include "engine/parameter_set.h"
 #include "ui/element.h"
+#include "ui/builtin_elements.h"
 
 struct MyPlugin;
 struct EditorState;
@@ -66,26 +67,10 @@ float DialShownValue(MyPlugin *instance, const UIElement *element);
 // indicator.
 void DialPaint(MyPlugin *instance, UIElement *element, EditorState *editor, int32_t variant);
 
-// MSG_PAINT goes to DialPaint with the handler's own variant, every other
-// message to ParameterDragHandler.
-int DialHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
-                void *data);
-int DialSmallHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
-                     void *data);
-int DialTinyHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
-                    void *data);
-int DialBipolarHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
-                       void *data);
-int DialSmallBipolarHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element,
-                            int message, void *data);
-int DialTinyBipolarHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
-                           void *data);
-
-// MSG_PAINT paints the slider frames, every other message goes to ParameterDragHandler.
-int SliderHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
-                  void *data);
-
-// The xy pad over parameters p (x) and p + 1 (y): two indicator lines, a
-// hidden-pointer drag of both values, gestures for both.
-int XyPadHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
-                 void *data);
+// The handlers of `dial` (DialHandler and its five variants), `slider` and
+// `xy_pad` are declared in ui/builtin_elements.h. A dial's MSG_PAINT goes to
+// DialPaint with the handler's own variant, every other message to
+// ParameterDragHandler; the slider paints its frames and leaves the rest to
+// ParameterDragHandler; the xy pad over parameters p (x) and p + 1 (y) draws
+// two indicator lines and drags both values with the pointer hidden, with
+// gestures for both.

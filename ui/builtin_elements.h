@@ -23,3 +23,24 @@ int XyPadHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIEle
                  void *data);
 int PickModulationDestinationHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element,
                                      int message, void *data);
+
+// The header strip (editor/header_buttons.cpp).
+int PreviousPatchButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element,
+                               int message, void *data);
+int NextPatchButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element,
+                           int message, void *data);
+int BypassSequencerButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element,
+                                 int message, void *data);
+int BypassFxButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element,
+                          int message, void *data);
+int InfoTextHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
+                    void *data);
+int PatchMenuButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element,
+                           int message, void *data);
+int PitchBendButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element,
+                           int message, void *data);
+// The copy menu of the unit whose UnitKind is in which: the unit copy menu
+// of a generator or envelope, the curve menu of a Math unit, an LFO or one
+// generator curve; any other unit opens nothing.
+int CopyButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
+                      void *data);

@@ -28,6 +28,14 @@ const BuiltinElement BuiltinElements[] = {
     {"polyphony", PolyphonyButtonHandler, 0},
     {"xy_pad", XyPadHandler, 0},
     {"pick_modulation_destination", PickModulationDestinationHandler, 0},
+    {"info_text", InfoTextHandler, 0},
+    {"button_patch_menu", PatchMenuButtonHandler, 0},
+    {"button_next_patch", NextPatchButtonHandler, 0},
+    {"button_previous_patch", PreviousPatchButtonHandler, 0},
+    {"button_bypass_fx", BypassFxButtonHandler, 0},
+    {"button_bypass_seq", BypassSequencerButtonHandler, 0},
+    {"button_pitch_bend", PitchBendButtonHandler, 0},
+    {"button_copy", CopyButtonHandler, 0},
 };
 
 // Value texts are read terminated and cut to a limit.

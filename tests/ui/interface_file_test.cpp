@@ -11,6 +11,7 @@
 #include "editor/curve_editor.h"
 #include "editor/parameter_controls.h"
 #include "editor/synth_panels.h"
+#include "editor/header_buttons.h"
 #include "tests/support/instance_fixture.h"
 #include "ui/interface_file.h"
 #include "ui/palette.h"
@@ -232,6 +233,14 @@ TEST_F(InterfaceFileTest, BuiltInNamesGetTheirHandlers) {
       {"polyphony", PolyphonyButtonHandler, 0},
       {"xy_pad", XyPadHandler, 0},
       {"pick_modulation_destination", PickModulationDestinationHandler, 0},
+      {"info_text", InfoTextHandler, 0},
+      {"button_patch_menu", PatchMenuButtonHandler, 0},
+      {"button_next_patch", NextPatchButtonHandler, 0},
+      {"button_previous_patch", PreviousPatchButtonHandler, 0},
+      {"button_bypass_fx", BypassFxButtonHandler, 0},
+      {"button_bypass_seq", BypassSequencerButtonHandler, 0},
+      {"button_pitch_bend", PitchBendButtonHandler, 0},
+      {"button_copy", CopyButtonHandler, 0},
   };
   for (const Case &c : cases) {
     UIElementArrayFree(&editor->templateElements);
@@ -314,12 +323,16 @@ TEST_F(InterfaceFileTest, UnknownNamesAreDroppedSilently) {
 }
 
 TEST_F(InterfaceFileTest, SynthElementsComeFromTheHook) {
-  EXPECT_EQ(Parse("trancegate: x = 4; tab_switcher: ; unit_background: check_hint = h;"), "");
-  ASSERT_EQ(editor->templateElements.count, 3u);
+  EXPECT_EQ(Parse("trancegate: x = 4; tab_switcher: ; unit_background: check_hint = h; "
+                  "button_patch_author: ; button_grid_settings: ;"),
+            "");
+  ASSERT_EQ(editor->templateElements.count, 5u);
   EXPECT_EQ(At(0).handler, TrancegateHandler);
   EXPECT_EQ(At(0).x, 4);
   EXPECT_EQ(At(1).handler, TabSwitcherHandler);
   EXPECT_EQ(At(2).handler, UnitBackgroundHandler);
+  EXPECT_EQ(At(3).handler, PatchAuthorButtonHandler);
+  EXPECT_EQ(At(4).handler, GridSettingsButtonHandler);
 }
 
 TEST_F(InterfaceFileTest, CurveEditorReadsItsOptions) {
