@@ -163,7 +163,7 @@ TEST_F(BankTest, ExportNeverWritesAPathTheImportRefuses) {
                                        std::string(240, 'n')};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(written, expected);
-  // What was written imports whole.
+  // The bank it wrote imports whole.
   Import("out.synthbank", 0, false);
   EXPECT_EQ(ReadFile(patches + "/out/a/b/c/Third.synthpatch"), "third level");
   EXPECT_EQ(ReadFile(patches + "/out/Fine.synthpatch"), "fine");

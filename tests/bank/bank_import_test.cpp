@@ -199,7 +199,7 @@ TEST_F(BankTest, HostileBanksAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(Tree(patches), std::vector<std::string>{});
     EXPECT_EQ(Tree(store), std::vector<std::string>{});
   }
-  // Nothing was written anywhere else either.
+  // Nothing else appeared anywhere either.
   EXPECT_EQ(Tree("").size(), Tree("Library").size() + Tree(patches).size() + Tree(store).size() + 4u);
 }
 
