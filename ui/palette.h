@@ -10,7 +10,7 @@
 extern uint32_t Palette[PALETTE_COUNT];
 // The PAL_ names in index order.
 extern const char *const PaletteNames[PALETTE_COUNT];
-// The defaults as written, 0xAARRGGBB; loading exchanges red and blue.
+// The defaults in 0xAARRGGBB order; loading exchanges red and blue.
 extern const uint32_t PaletteDefaults[PALETTE_COUNT];
 
 // 0xAARRGGBB to the colour word and back: bits 0-7 and 16-23 exchanged.

@@ -71,7 +71,7 @@ TEST_F(SkingenTest, StripsExpandIntoFramesAndNamesBecomeIdentifiers) {
     EXPECT_NE(ids.find(line), std::string::npos) << line;
   EXPECT_NE(images.find("{56, 55, 0, 0, 0, 0, nullptr, L\"Dial/12\""), std::string::npos);
   EXPECT_NE(images.find("    false, true, false, false, false,\n};"), std::string::npos);  // MTSESPBadge is shared
-  // Defaults as written, the palette itself in surface order.
+  // Defaults in 0xAARRGGBB order, the palette itself in surface order.
   EXPECT_NE(palette.find("0x80112233"), std::string::npos);
   EXPECT_NE(palette.find("0x80332211"), std::string::npos);
 }

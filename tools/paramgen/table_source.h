@@ -8,7 +8,7 @@
 struct SourceRow {
   std::string name;
   std::string shortName;
-  std::string defaultText;  // the default as written, a decimal number
+  std::string defaultText;  // the default as the source spells it, a decimal number
   int32_t stepCount;
   uint8_t modulatable;
   std::string kind;         // ParameterKind name without its PARAM_KIND_ prefix
