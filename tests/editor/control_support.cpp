@@ -43,17 +43,7 @@ void ControlTest::TearDown() {
 }
 
 UIElement *ControlTest::Add(UIElementHandler handler, int32_t x, int32_t y, int32_t param, uint16_t flags) {
-  UIElement e = {};
-  e.x = x;
-  e.y = y;
-  e.w = 40;
-  e.h = 40;
-  e.param = param;
-  e.page = -1;
-  e.handler = handler;
-  e.flags = flags;
-  UIElementArrayAppend(&editor->main, &e);
-  return &editor->main.items[editor->main.count - 1];
+  return TestElementAdd(editor, handler, x, y, param, flags);
 }
 
 int ControlTest::Send(UIElement *element, int message, void *data) {

@@ -45,17 +45,7 @@ class ParameterMenuTest : public MenuWindowTest {
     return LastTitles();
   }
   UIElement *Add(int32_t x, int32_t y, int32_t param, uint16_t flags, UIElementHandler handler) {
-    UIElement e = {};
-    e.x = x;
-    e.y = y;
-    e.w = 40;
-    e.h = 40;
-    e.param = param;
-    e.page = -1;
-    e.flags = flags;
-    e.handler = handler;
-    UIElementArrayAppend(&editor->main, &e);
-    return &editor->main.items[editor->main.count - 1];
+    return TestElementAdd(editor, handler, x, y, param, flags);
   }
   void Set(int32_t index, float value) { EditorSetParameter(nullptr, instance, index, value); }
 };

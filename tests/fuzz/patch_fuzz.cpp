@@ -4,6 +4,7 @@
 #include "engine/patch_extras.h"
 #include "engine/instance.h"
 #include "platform/instance_lifecycle.h"
+#include "tests/fuzz/fuzz_instance.h"
 
 #include <math.h>
 #include <stdint.h>
@@ -14,16 +15,6 @@ namespace {
 
 void Check(bool condition) {
   if (!condition) abort();
-}
-
-MyPlugin *FuzzInstance() {
-  static MyPlugin *instance = [] {
-    setenv("HOME", "/nonexistent-solvane-fuzz-home", 1);  // no preferences: the built-in init patch
-    MyPlugin *p = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
-    InstanceInitialise(p);
-    return p;
-  }();
-  return instance;
 }
 
 }  // namespace

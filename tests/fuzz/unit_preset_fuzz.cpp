@@ -7,6 +7,7 @@
 #include "engine/patch_extras.h"
 #include "platform/instance_lifecycle.h"
 #include "platform/toolkit/headless/headless.h"
+#include "tests/fuzz/fuzz_instance.h"
 
 #include <stdint.h>
 #include <stdlib.h>
@@ -22,17 +23,6 @@ const int32_t FuzzUnits[] = {
 
 void Check(bool condition) {
   if (!condition) abort();
-}
-
-MyPlugin *FuzzInstance() {
-  static MyPlugin *instance = [] {
-    setenv("HOME", "/nonexistent-solvane-fuzz-home", 1);
-    MyPlugin *p = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
-    InstanceInitialise(p);
-    if (!p->extras) SynthEditorHookSend(p, HOOK_EXTRAS_CREATE, nullptr);
-    return p;
-  }();
-  return instance;
 }
 
 bool HeaderValid(const uint8_t *bytes, size_t size) {

@@ -38,6 +38,22 @@ inline void TestInstanceDelete(MyPlugin *instance) {
   free(instance);
 }
 
+// Appends a 40 × 40 main element shown on every page and returns it.
+inline UIElement *TestElementAdd(EditorState *editor, UIElementHandler handler, int32_t x, int32_t y, int32_t param,
+                                 uint16_t flags) {
+  UIElement e = {};
+  e.x = x;
+  e.y = y;
+  e.w = 40;
+  e.h = 40;
+  e.param = param;
+  e.page = -1;
+  e.flags = flags;
+  e.handler = handler;
+  UIElementArrayAppend(&editor->main, &e);
+  return &editor->main.items[editor->main.count - 1];
+}
+
 class LiveInstanceTest : public TempHome {
  protected:
   void SetUp() override {
