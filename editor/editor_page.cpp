@@ -6,6 +6,7 @@
 
 #include "ui/editor_state.h"
 #include "ui/palette.h"
+#include "ui/tutorial_step.h"
 #include "ui/window.h"
 
 namespace {
@@ -37,6 +38,7 @@ void EditorSetPage(EditorState *editor, int32_t page) {
   editor->page = page;
   EditorPanelRebuild(editor);
   editor->dirty = 1;
+  TutorialCheckPage(editor);
 }
 
 int PopupBackgroundHandler(MyPlugin *, EditorState *editor, MyPlugin *, UIElement *, int message, void *) {

@@ -14,7 +14,7 @@ constexpr int32_t EDITOR_PAGE_MOVE_UNIT = 1;
 
 // Sets the page and, when the page table names one, its panel (none for page
 // 0; any page the table does not know keeps the open panel), then rebuilds
-// the panel's elements.
+// the panel's elements, then lets a tutorial that waits for this page go on.
 void EditorSetPage(EditorState *editor, int32_t page);
 
 // The full-window element under a panel's own: a left press closes the panel.

@@ -44,3 +44,6 @@ int PitchBendButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *ow
 // generator curve; any other unit opens nothing.
 int CopyButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
                       void *data);
+// The help button (editor/tutorial.cpp): the menu of the pack's tutorials.
+int HelpButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
+                      void *data);

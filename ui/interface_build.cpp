@@ -36,6 +36,7 @@ const BuiltinElement BuiltinElements[] = {
     {"button_bypass_seq", BypassSequencerButtonHandler, 0},
     {"button_pitch_bend", PitchBendButtonHandler, 0},
     {"button_copy", CopyButtonHandler, 0},
+    {"button_help", HelpButtonHandler, 0},
 };
 
 // Value texts are read terminated and cut to a limit.

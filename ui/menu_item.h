@@ -13,6 +13,7 @@ struct MenuItemRecord {
   uint8_t checked;
   void *submenuData;
   uint64_t tag;          // reported as the chosen value for menus shown with tags
+  uint8_t newColumn;     // the item starts a new column of the menu
 };
 
 // qsort comparators in natural order: by the owned text, and by the borrowed label.

@@ -1,6 +1,6 @@
 // Painting the editor window: cluster layout, full or partial paints, the
-// elements, the modulation-assign, panel and file-drag overlays, and the
-// entry points that repaint on demand and on the refresh timer.
+// elements, the modulation-assign, panel, tutorial and file-drag overlays,
+// and the entry points that repaint on demand and on the refresh timer.
 #include <pthread.h>
 #include <stdlib.h>
 
@@ -16,6 +16,7 @@
 #include "ui/palette.h"
 #include "ui/skin.h"
 #include "ui/text.h"
+#include "ui/tutorial_step.h"
 #include "ui/window.h"
 
 namespace {
@@ -78,6 +79,29 @@ void PaintBankJobWait(EditorState *editor) {
              TEXT_ALIGN_CENTRE, 0, nullptr);
 }
 
+// The window dimmed around the step's target, the text box with the step's
+// text, and the overlay's buttons.
+void PaintTutorial(MyPlugin *instance, EditorState *editor, MyPlugin *owner) {
+  const TutorialStep *step = static_cast<const TutorialStep *>(editor->tutorialStep);
+  const SkinImage *page = &SkinImages[SKIN_PAGE_MAIN];
+  int32_t width = page->designWidth, height = page->designHeight;
+  int32_t tx = step->targetX, ty = step->targetY, tw = step->targetW, th = step->targetH;
+  uint32_t dim = Palette[PAL_POPUP_MEDIUM_BACKGROUND];
+  DrawFillRectScaled(&editor->surface, 0, 0, width, ty, dim);
+  DrawFillRectScaled(&editor->surface, 0, ty + th, width, height - (ty + th), dim);
+  DrawFillRectScaled(&editor->surface, 0, ty, tx, th, dim);
+  DrawFillRectScaled(&editor->surface, tx + tw, ty, width - (tx + tw), th, dim);
+  const int32_t *box = editor->tutorialBox;  // text x, margin, text width, text height, text y
+  int32_t x = box[0], margin = box[1], textWidth = box[2], textHeight = box[3], y = box[4];
+  DrawFillRoundedRectScaled(&editor->surface, x - margin / 2 - 39, y - margin / 2 - 4, margin + textWidth + 78,
+                            margin + textHeight + 8, Palette[PAL_MENU_BACKGROUND], 3);
+  wchar_t text[TUTORIAL_TEXT_BYTES];
+  TutorialStepText(step, text);
+  DrawText(&editor->surface, text, x, y - 1, textWidth, height - y, Palette[PAL_TXT_MENU], TEXT_ALIGN_WRAP, 0,
+           nullptr);
+  EditorPaintElementList(instance, editor, owner, &editor->tutorial);
+}
+
 void PaintFileDrag(MyPlugin *instance, EditorState *editor, MyPlugin *owner) {
   FillWindow(editor, Palette[PAL_POPUP_MEDIUM_BACKGROUND]);
   UIElementArray *array = editor->openPanel ? &editor->panel : &editor->main;
@@ -137,6 +161,7 @@ void EditorPaint(MyPlugin *instance, EditorState *editor, MyPlugin *owner, bool 
       editor->openPanel = nullptr;
       editor->page = 0;
       EditorPanelRebuild(editor);
+      TutorialCheckPage(editor);
     }
     if (!partial) PaintBankJobWait(editor);
     return;
@@ -157,6 +182,7 @@ void EditorPaint(MyPlugin *instance, EditorState *editor, MyPlugin *owner, bool 
     if (editor->openPanel->paint) editor->openPanel->paint(instance, owner, editor);
     EditorPaintElementList(instance, editor, owner, &editor->panel);
   }
+  if (editor->tutorialStep) PaintTutorial(instance, editor, owner);
   if (!partial) {
     if (editor->hiddenPointerElement) {
       SynthEditorHook(instance, editor, owner, HOOK_PAINT_VALUE_POPUP, editor->hiddenPointerElement->param,

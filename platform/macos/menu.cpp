@@ -42,6 +42,7 @@ void PlatformMenuPopulate(MyPlugin *instance, ToolkitMenu *menu, const MenuItemR
                           bool useTags) {
   for (uint64_t i = 0; i < count; i++) {
     const MenuItemRecord &record = records[i];
+    if (record.newColumn) ToolkitMenuStartColumn(menu);
     if (record.separator) {
       ToolkitMenuAddSeparator(menu);
       continue;

@@ -109,6 +109,8 @@ void ToolkitMenuAddSeparator(ToolkitMenu *menu);
 void ToolkitMenuAddItem(ToolkitMenu *menu, const char *title, uint64_t tag, bool checked, bool enabled,
                         ToolkitMenu *submenu);
 uint64_t ToolkitMenuItemCount(const ToolkitMenu *menu);
+// The next item appended starts a new column of the menu.
+void ToolkitMenuStartColumn(ToolkitMenu *menu);
 // Called each time the sub-menu is about to open, so it can be filled on demand.
 typedef void (*ToolkitMenuOpening)(ToolkitMenu *menu, void *user);
 void ToolkitMenuSetOpening(ToolkitMenu *menu, ToolkitMenuOpening opening, void *user);

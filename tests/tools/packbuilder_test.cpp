@@ -107,3 +107,31 @@ TEST_F(PackBuilderTest, FactoryPatchListsTheTablesCannotSpellFail) {
   EXPECT_NE(Build("patches factory patches.list\n"), 0);  // no generated folder
   EXPECT_FALSE(Exists("out/respack.dat"));
 }
+
+TEST_F(PackBuilderTest, TutorialsJoinTheDirectoryAfterThePatches) {
+  WriteFile("gen/patches/Factory Pads/PD One.synthpatch", "pad");
+  WriteFile("gen/tutorials/Tour 2.tutorial", "two");
+  WriteFile("gen/tutorials/First Steps.tutorial", "first");
+  WriteFile("gen/patches.list", "Factory Pads/PD One.synthpatch\n");
+  WriteFile("gen/tutorials.list", "Tour 2.tutorial\nFirst Steps.tutorial\n");
+  ASSERT_EQ(Build("patches factory patches.list\ntutorials guide tutorials.list\n", "gen"), 0)
+      << ReadFile("errors.txt");
+  EXPECT_EQ(ReadFile("out/respack.dat").substr(0, 11), "padfirsttwo");
+  std::string tables = ReadFile("out/tables.cpp");
+  EXPECT_NE(tables.find("FactoryDirectoryCount = 3;"), std::string::npos) << tables;
+  size_t pad = tables.find("{3u, \"patches/Factory Pads/PD One.synthpatch\", L\"PD One\"}");
+  size_t first = tables.find("{5u, \"tutorials/First Steps.tutorial\", L\"First Steps\"}");
+  size_t two = tables.find("{3u, \"tutorials/Tour 2.tutorial\", L\"Tour 2\"}");
+  ASSERT_NE(pad, std::string::npos) << tables;
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(two, std::string::npos);
+  EXPECT_LT(pad, first);
+  EXPECT_LT(first, two);
+  EXPECT_NE(tables.find("0ull,\n    3ull,\n    8ull,\n"), std::string::npos) << tables;
+
+  for (const char *row : {"A/x.tutorial", "x.synthpatch", ".tutorial"}) {
+    WriteFile("gen/tutorials.list", std::string(row) + "\n");
+    EXPECT_NE(Build("tutorials guide tutorials.list\n", "gen"), 0) << row;
+    EXPECT_NE(ReadFile("errors.txt").find("Name.tutorial"), std::string::npos) << row;
+  }
+}

@@ -241,6 +241,7 @@ TEST_F(InterfaceFileTest, BuiltInNamesGetTheirHandlers) {
       {"button_bypass_seq", BypassSequencerButtonHandler, 0},
       {"button_pitch_bend", PitchBendButtonHandler, 0},
       {"button_copy", CopyButtonHandler, 0},
+      {"button_help", HelpButtonHandler, 0},
   };
   for (const Case &c : cases) {
     UIElementArrayFree(&editor->templateElements);

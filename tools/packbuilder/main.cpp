@@ -1,6 +1,6 @@
 // solvane_packbuilder: concatenates the items of the resource manifest into
 // respack.dat and writes the offset tables the code compiles, the factory
-// patch directory among them.
+// directory of patches and tutorials among them.
 #include "base/hash.h"
 
 #include <errno.h>
@@ -21,7 +21,8 @@ struct PackItem {
   uint64_t size;
 };
 
-// One factory patch: its resource path "patches/<Category>/<Name>.synthpatch".
+// One row of the factory directory: a patch "patches/<Category>/<Name>.synthpatch"
+// or a tutorial "tutorials/<Name>.tutorial".
 struct PackPatch {
   std::string path;
   uint64_t offset;
@@ -57,10 +58,13 @@ bool PackWriteFile(const std::string &path, const std::string &bytes) {
   return true;
 }
 
-// Reads "item NAME FILE", "generated NAME FILE" and "patches NAME LIST"
-// lines; '#' starts a comment line. A patches item lists generated files
-// below GENERATED_DIR/patches, one "Category/Name.synthpatch" a line.
-bool PackManifestRead(const std::string &manifest, std::vector<PackItem> *items, std::string *patchList) {
+// Reads "item NAME FILE", "generated NAME FILE", "patches NAME LIST" and
+// "tutorials NAME LIST" lines; '#' starts a comment line. A patches item lists
+// generated files below GENERATED_DIR/patches, one "Category/Name.synthpatch"
+// a line; a tutorials item those below GENERATED_DIR/tutorials, one
+// "Name.tutorial" a line.
+bool PackManifestRead(const std::string &manifest, std::vector<PackItem> *items, std::string *patchList,
+                      std::string *tutorialList) {
   std::string text;
   if (!PackReadFile(manifest, &text)) return false;
   size_t start = 0;
@@ -79,17 +83,24 @@ bool PackManifestRead(const std::string &manifest, std::vector<PackItem> *items,
       *patchList = file;
       continue;
     }
+    if (fields == 3 && strcmp(kind, "tutorials") == 0 && tutorialList->empty()) {
+      *tutorialList = file;
+      continue;
+    }
     if (fields != 3 || (strcmp(kind, "item") != 0 && !generated))
       return PackFail(manifest + ":" + std::to_string(line),
-                      "expected 'item NAME FILE', 'generated NAME FILE' or one 'patches NAME LIST'");
+                      "expected 'item NAME FILE', 'generated NAME FILE', one 'patches NAME LIST' or one "
+                      "'tutorials NAME LIST'");
     items->push_back({name, file, generated, 0, 0});
   }
   return true;
 }
 
-// The factory patches in byte order of their resource paths; false for a
-// path the tables could not spell.
-bool PackPatchesRead(const std::string &listPath, std::vector<PackPatch> *patches) {
+// Appends the rows of a directory list: each line is a path below folder
+// (the rows' prefix, "patches" or "tutorials") with `slashes` slashes and the
+// extension; false for a path the tables could not spell.
+bool PackDirectoryRead(const std::string &listPath, const std::string &folder, size_t slashes,
+                       const std::string &extension, const char *form, std::vector<PackPatch> *patches) {
   std::string text;
   if (!PackReadFile(listPath, &text)) return false;
   size_t start = 0;
@@ -99,17 +110,17 @@ bool PackPatchesRead(const std::string &listPath, std::vector<PackPatch> *patche
     std::string row = text.substr(start, end - start);
     start = end + 1;
     if (row.empty()) continue;
-    const std::string extension = ".synthpatch";
-    size_t slash = row.find('/');
-    bool good = slash != std::string::npos && slash > 0 && row.find('/', slash + 1) == std::string::npos &&
-                row.size() > slash + 1 + extension.size() &&
-                row.compare(row.size() - extension.size(), extension.size(), extension) == 0;
+    // Every folder part and the name before the extension are non-empty.
+    size_t part = 0, found = 0;
+    bool good = true;
+    for (size_t slash; (slash = row.find('/', part)) != std::string::npos; part = slash + 1, found++)
+      good = good && slash > part;
+    good = good && found == slashes && row.size() > part + extension.size() &&
+           row.compare(row.size() - extension.size(), extension.size(), extension) == 0;
     for (char c : row) good = good && c >= 0x20 && c < 0x7f && c != '\\';
-    if (!good) return PackFail(listPath, "'" + row + "' is not a Category/Name.synthpatch of printable ASCII");
-    patches->push_back({"patches/" + row, 0, 0});
+    if (!good) return PackFail(listPath, "'" + row + "' is not a " + form + " of printable ASCII");
+    patches->push_back({folder + "/" + row, 0, 0});
   }
-  std::sort(patches->begin(), patches->end(),
-            [](const PackPatch &a, const PackPatch &b) { return a.path < b.path; });
   return true;
 }
 
@@ -127,8 +138,8 @@ std::string PackFactoryTable(const std::vector<PackPatch> &patches) {
   std::string out = "\nconst int32_t FactoryDirectoryCount = " + std::to_string(patches.size()) + ";\n";
   out += "const FactoryDirectoryRow FactoryDirectory[] = {\n";
   for (const PackPatch &patch : patches) {
-    size_t slash = patch.path.rfind('/');
-    std::string name = patch.path.substr(slash + 1, patch.path.size() - slash - 1 - strlen(".synthpatch"));
+    size_t slash = patch.path.rfind('/'), dot = patch.path.rfind('.');
+    std::string name = patch.path.substr(slash + 1, dot - slash - 1);
     out += "    {" + std::to_string(patch.size) + "u, " + PackLiteral(patch.path) + ", L" + PackLiteral(name) + "},\n";
   }
   out += "    {0, nullptr, nullptr},\n};\nconst uint64_t FactoryDirectoryOffsets[] = {\n";
@@ -169,13 +180,22 @@ int main(int argc, char **argv) {
   }
   std::vector<PackItem> items;
   std::vector<PackPatch> patches;
-  std::string patchList;
-  if (!PackManifestRead(argv[1], &items, &patchList)) return 1;
-  if (!patchList.empty() && argc != 6) {
-    PackFail(patchList, "the factory patches need GENERATED_DIR");
-    return 1;
+  std::string patchList, tutorialList;
+  if (!PackManifestRead(argv[1], &items, &patchList, &tutorialList)) return 1;
+  for (const std::string *list : {&patchList, &tutorialList}) {
+    if (!list->empty() && argc != 6) {
+      PackFail(*list, "the factory directory needs GENERATED_DIR");
+      return 1;
+    }
   }
-  if (!patchList.empty() && !PackPatchesRead(std::string(argv[5]) + "/" + patchList, &patches)) return 1;
+  if (!patchList.empty() && !PackDirectoryRead(std::string(argv[5]) + "/" + patchList, "patches", 1, ".synthpatch",
+                                               "Category/Name.synthpatch", &patches))
+    return 1;
+  if (!tutorialList.empty() && !PackDirectoryRead(std::string(argv[5]) + "/" + tutorialList, "tutorials", 0,
+                                                  ".tutorial", "Name.tutorial", &patches))
+    return 1;
+  // Patches and tutorials together, in byte order of their resource paths.
+  std::sort(patches.begin(), patches.end(), [](const PackPatch &a, const PackPatch &b) { return a.path < b.path; });
   std::string pack;
   for (PackItem &item : items) {
     if (item.generated && argc != 6) {

@@ -81,6 +81,7 @@ struct ToolkitHeadlessMenuItem {
   std::string title;
   bool separator, checked, enabled, hasSubmenu;
   uint64_t tag;
+  bool newColumn;  // the item starts a new column
 };
 struct ToolkitHeadlessMenu {
   ToolkitWindow *window;

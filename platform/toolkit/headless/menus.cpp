@@ -17,12 +17,14 @@ struct ToolkitMenuEntry {
   bool separator, checked, enabled;
   uint64_t tag;
   ToolkitMenu *submenu;
+  bool newColumn;
 };
 
 struct ToolkitMenu {
   std::vector<ToolkitMenuEntry> entries;
   ToolkitMenuOpening opening;
   void *openingUser;
+  bool columnPending;  // the next entry starts a new column
 };
 
 namespace {
@@ -60,7 +62,7 @@ bool MenuFollow(ToolkitMenu *top, const std::vector<int> &path, ToolkitMenuChoic
 
 }  // namespace
 
-ToolkitMenu *ToolkitMenuCreate() { return new ToolkitMenu{{}, nullptr, nullptr}; }
+ToolkitMenu *ToolkitMenuCreate() { return new ToolkitMenu{{}, nullptr, nullptr, false}; }
 
 void ToolkitMenuDestroy(ToolkitMenu *menu) {
   if (!menu) return;
@@ -68,12 +70,18 @@ void ToolkitMenuDestroy(ToolkitMenu *menu) {
   delete menu;
 }
 
-void ToolkitMenuAddSeparator(ToolkitMenu *menu) { menu->entries.push_back({"", true, false, false, 0, nullptr}); }
+void ToolkitMenuAddSeparator(ToolkitMenu *menu) {
+  menu->entries.push_back({"", true, false, false, 0, nullptr, menu->columnPending});
+  menu->columnPending = false;
+}
 
 void ToolkitMenuAddItem(ToolkitMenu *menu, const char *title, uint64_t tag, bool checked, bool enabled,
                         ToolkitMenu *submenu) {
-  menu->entries.push_back({title ? title : "", false, checked, enabled, tag, submenu});
+  menu->entries.push_back({title ? title : "", false, checked, enabled, tag, submenu, menu->columnPending});
+  menu->columnPending = false;
 }
+
+void ToolkitMenuStartColumn(ToolkitMenu *menu) { menu->columnPending = true; }
 
 uint64_t ToolkitMenuItemCount(const ToolkitMenu *menu) { return menu->entries.size(); }
 
@@ -86,7 +94,7 @@ bool ToolkitMenuPopUp(ToolkitWindow *window, ToolkitMenu *menu, int x, int y, To
   ToolkitHeadlessMenu record = {window, x, y, {}, false, false};
   for (const ToolkitMenuEntry &entry : menu->entries)
     record.items.push_back({entry.title, entry.separator, entry.checked, entry.enabled, entry.submenu != nullptr,
-                            entry.tag});
+                            entry.tag, entry.newColumn});
   std::vector<int> path;
   bool scripted = false;
   {
