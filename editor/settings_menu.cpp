@@ -104,17 +104,20 @@ bool InitPatchItemsAdd(MenuContext *context) {
   bool builtIn = !value || WideStringCompare(value, L"!") == 0;
   bool empty = value && WideStringCompare(value, L"e") == 0;
   free(value);
-  bool acted = true;
   Separator(context);
-  if (MenuItem(context, L"Init to default", Mark(builtIn)))
+  if (MenuItem(context, L"Init to default", Mark(builtIn))) {
     PreferencesWrite(L"CustomInitPatch", L"!");
-  else if (MenuItem(context, L"Init to empty patch", Mark(empty)))
+    return true;
+  }
+  if (MenuItem(context, L"Init to empty patch", Mark(empty))) {
     PreferencesWrite(L"CustomInitPatch", L"e");
-  else if (MenuItem(context, L"Custom init patch...", Mark(!builtIn && !empty)))
+    return true;
+  }
+  if (MenuItem(context, L"Custom init patch...", Mark(!builtIn && !empty))) {
     DialogBrowseFile2(context->instance, ".synthpatch", nullptr, "Patch files", false, true, CustomInitPatchChosen, 0);
-  else
-    acted = false;
-  return acted;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace

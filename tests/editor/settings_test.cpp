@@ -153,13 +153,15 @@ TEST_F(SettingsTest, DialSmoothingTogglesTwoToOneAndAnyOtherValueToTwo) {
 TEST_F(SettingsTest, SkinItemsSwitchBetweenTheDefaultAndACustomFolder) {
   // A folder chosen for the custom skin is stored and the custom skin takes over.
   std::string folder = Path("Skins/Night");
-  WriteFile("Skins/Night/palette.ini", "");
+  WriteFile("Skins/Night/palette.ini", "PAL_ACCENT_COLOR=0xff00ff00\n");
+  uint32_t builtInAccent = UISettings.AccentColour;
   ToolkitHeadlessExpectPanel(TOOLKIT_DIALOG_FOLDER_PANEL, TOOLKIT_HEADLESS_PANEL_CHOOSE, folder.c_str());
   Choose("Custom skin...");
   ToolkitMainThreadPump();
   EXPECT_EQ(Preference(L"CustomSkin"), Widen(folder));
   EXPECT_EQ(UISettings.UISkin, UI_SKIN_CUSTOM);
   EXPECT_EQ(PreferencesReadInteger(L"UISkin"), 65535);
+  EXPECT_NE(UISettings.AccentColour, builtInAccent);  // the folder's palette was loaded
   Titles();
   EXPECT_TRUE(Checked("Custom skin..."));
   EXPECT_FALSE(Checked("Default skin"));
@@ -168,6 +170,7 @@ TEST_F(SettingsTest, SkinItemsSwitchBetweenTheDefaultAndACustomFolder) {
   EXPECT_EQ(UISettings.UISkin, UI_SKIN_BUILT_IN);
   EXPECT_EQ(PreferencesReadInteger(L"UISkin"), 1);
   EXPECT_EQ(UISettings.UIScale, 100);
+  EXPECT_EQ(UISettings.AccentColour, builtInAccent);
 
   // A cancelled folder panel changes nothing.
   ToolkitHeadlessExpectPanel(TOOLKIT_DIALOG_FOLDER_PANEL, TOOLKIT_HEADLESS_PANEL_CANCEL, nullptr);
