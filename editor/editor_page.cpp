@@ -3,6 +3,8 @@
 #include "editor/editor_page.h"
 
 #include "editor/effect_slots.h"
+#include "editor/settings_panels.h"
+#include "editor/standalone.h"
 
 #include "ui/editor_state.h"
 #include "ui/palette.h"
@@ -21,8 +23,10 @@ struct EditorPageRow {
 
 const EditorPageRow EditorPages[] = {
     {EDITOR_PAGE_BANK_JOB, &BankJobWaitPanel},
+    {EDITOR_PAGE_CONTENT_FOLDERS, &ContentFoldersPanel},
     {-4, &EditorEmptyPanel},
     {-3, &EditorEmptyPanel},
+    {EDITOR_PAGE_ABOUT, &AboutPanel},
     {EDITOR_PAGE_NONE, nullptr},
     {EDITOR_PAGE_MOVE_UNIT, &MoveUnitPopup},
 };
@@ -30,6 +34,8 @@ const EditorPageRow EditorPages[] = {
 }  // namespace
 
 void EditorSetPage(EditorState *editor, int32_t page) {
+  if (page == EDITOR_PAGE_AUDIO_MIDI && EditorStandalone.audioMidiPanel)
+    editor->openPanel = EditorStandalone.audioMidiPanel;
   for (const EditorPageRow &row : EditorPages) {
     if (row.page != page) continue;
     editor->openPanel = row.panel;

@@ -39,6 +39,9 @@ int PatchMenuButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *ow
                            int message, void *data);
 int PitchBendButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element,
                            int message, void *data);
+// The settings menu (editor/settings_menu.cpp).
+int SettingsButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element,
+                          int message, void *data);
 // The copy menu of the unit whose UnitKind is in which: the unit copy menu
 // of a generator or envelope, the curve menu of a Math unit, an LFO or one
 // generator curve; any other unit opens nothing.

@@ -124,8 +124,10 @@ void UIAddLabel(EditorState *editor, int32_t x, int32_t y, int32_t w, int32_t h,
 
 int UIButtonHandler(MyPlugin *instance, EditorState *editor, MyPlugin *owner, UIElement *element, int message,
                     void *data) {
-  ElementBaseHandler(instance, editor, owner, element, message, data);
+  // Read first: a callback run from the base handler's release may close the
+  // panel, freeing this element and its record.
   UIButton *button = static_cast<UIButton *>(element->data);
+  ElementBaseHandler(instance, editor, owner, element, message, data);
   switch (message) {
     case MSG_GET_HIGHLIGHT:
       static_cast<UIHighlight *>(data)->radius = 3;

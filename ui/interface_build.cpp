@@ -35,6 +35,7 @@ const BuiltinElement BuiltinElements[] = {
     {"button_bypass_fx", BypassFxButtonHandler, 0},
     {"button_bypass_seq", BypassSequencerButtonHandler, 0},
     {"button_pitch_bend", PitchBendButtonHandler, 0},
+    {"button_settings", SettingsButtonHandler, 0},
     {"button_copy", CopyButtonHandler, 0},
     {"button_help", HelpButtonHandler, 0},
 };

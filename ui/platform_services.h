@@ -49,5 +49,15 @@ typedef void (*DialogTextCallback)(MenuContext *context, const char *text);
 void DialogShowTextPrompt(MyPlugin *instance, const char *message, const char *initialText,
                           DialogTextCallback callback, uint64_t value, void *unused);
 
+// A panel that chooses a folder, as a sheet on the open editor; nothing is
+// shown without one. A choice calls back with a context holding the
+// instance, no anchor, chosen 0, the editor and user; the path is UTF-32
+// widened from the path's bytes and belongs to the dialog. Cancel calls nothing.
+typedef void (*DialogFolderCallback)(MenuContext *context, const wchar_t *path);
+void DialogBrowseFolder(MyPlugin *instance, DialogFolderCallback callback, void *user);
+
+// The largest UI scale the settings offer here, in percent.
+int32_t PlatformCalculateMaximumScale(MyPlugin *instance);
+
 // A text starting with '/' opens that folder; any other opens as a web address.
 void PlatformOpenURL(const wchar_t *text);

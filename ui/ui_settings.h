@@ -5,6 +5,9 @@
 
 constexpr int UI_SKIN_BUILT_IN = 1;
 constexpr int UI_SKIN_CUSTOM = 65535;
+// The scales the skin's three bands cover, in percent.
+constexpr int UI_SCALE_LOWEST = 1;
+constexpr int UI_SCALE_HIGHEST = 300;
 
 struct UISettingsRecord {
   int UIScale;            // percent; design units × UIScale / 100 are pixels
@@ -28,8 +31,9 @@ extern UISettingsRecord UISettings;
 inline int UISettingsScale(void) { return UISettings.UIScale > 0 ? UISettings.UIScale : UI_SETTINGS_DEFAULTS.UIScale; }
 
 // Reads UIRefresh, UIScale, UISkin, DialSmoothing and LFOPhaseIndicator from
-// the preferences, in that order; 0 or absent gives the default. Values are
-// not validated.
+// the preferences, in that order; 0 or absent gives the default, and so do a
+// scale outside 1..300 % and a skin that is neither built in nor custom
+// (a hand-edited file or one from a newer version). The others are used as read.
 void UISettingsRead(void);
 // Store the new scale and skin, reload the skin and palette, write both as
 // numbers, and resize every instance's editor, in instance-list order.

@@ -30,20 +30,22 @@ const wchar_t DefaultFolderBase[] = L"/Library/Audio/Presets/Solvane Synthesizer
 
 }  // namespace
 
-void UserFoldersInitialise(MyPlugin *instance, const wchar_t *home) {
+bool UserFoldersInitialise(MyPlugin *instance, const wchar_t *home) {
   EditorState *editor = instance->editor;
   if (!home) home = L"";
+  bool defaulted = false;
   for (int row = 0; row < EDITOR_USER_FOLDERS; row++) {
     wchar_t *folder = PreferencesRead(UserFolderRows[row].key, 4);
     if (!folder && UserFolderRows[row].subfolder) {
       size_t length = wcslen(home) + 100;
       folder = static_cast<wchar_t *>(calloc(length + 1, sizeof(wchar_t)));
       if (folder) swprintf(folder, length + 1, L"%ls%ls%ls", home, DefaultFolderBase, UserFolderRows[row].subfolder);
-      // The content-folders page that a missing default opens comes with the settings panels.
+      defaulted = true;
     }
     free(editor->userFolders[row]);
     editor->userFolders[row] = folder;
   }
+  return defaulted;
 }
 
 void UserFoldersSet(MenuContext *context) {

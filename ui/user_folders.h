@@ -14,7 +14,9 @@ constexpr int USER_FOLDER_UNIT_PRESETS = 2;
 // Reads the three folder keys into the editor state; the patch and
 // unit-preset folders default to home + "/Library/Audio/Presets/Solvane
 // Synthesizer/" + "Patches" or "Unit Presets" (neither written nor created).
-void UserFoldersInitialise(MyPlugin *instance, const wchar_t *home);
+// True when a default was built: the folders were never chosen, and the
+// caller opens the content folders page once.
+bool UserFoldersInitialise(MyPlugin *instance, const wchar_t *home);
 // Creates and stores the editor's patch and unit-preset folders, then reloads the sample index.
 void UserFoldersSet(MenuContext *context);
 // Frees the three folder strings of an editor state.

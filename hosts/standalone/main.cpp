@@ -3,6 +3,7 @@
 // version and the preferences in use, and ends.
 #include "base/preferences.h"
 #include "base/version.h"
+#include "editor/standalone.h"
 #include "engine/instance.h"
 #include "platform/instance_lifecycle.h"
 #include "platform/macos/respack.h"
@@ -33,6 +34,7 @@ const char *StandalonePreferencesState(const char *path) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  EditorStandalone.active = 1;
   if (!InstanceInitialise(&standaloneInstance)) {
     fprintf(stderr, "%s\n", RESPACK_MESSAGE_DAMAGED);
     return 1;

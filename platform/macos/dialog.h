@@ -13,17 +13,12 @@
 // question with a callback show nothing and never call back.
 
 typedef void (*DialogQuestionCallback)(MyPlugin *instance, bool yes, void *user);
-// The context holds the instance, no anchor, chosen 0, the editor and, as
-// user, the caller's value or pointer. The path is UTF-32 widened from the
-// path's bytes and belongs to the dialog.
-typedef void (*DialogFolderCallback)(MenuContext *context, const wchar_t *path);
 
 // "Yes"/"No" as a sheet; the callback gets whether "Yes" ended it.
 void DialogShowQuestionWithCallback(MyPlugin *instance, const wchar_t *message, DialogQuestionCallback callback,
                                     void *user);
-// DialogShowTextPrompt is declared with the platform services, for the editor.
-// A panel that chooses a folder; user reaches the callback in the context.
-void DialogBrowseFolder(MyPlugin *instance, DialogFolderCallback callback, void *user);
+// DialogShowTextPrompt and DialogBrowseFolder are declared with the platform
+// services, for the editor.
 
 // Set by the editor: ends the hover and redraws after a dialog's callback ran,
 // so what the callback changed is shown. Null until then.

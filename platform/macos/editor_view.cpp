@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "base/widestring.h"
+#include "editor/editor_page.h"
 #include "engine/instance.h"
 #include "ui/editor_state.h"
 #include "platform/toolkit/toolkit.h"
@@ -122,7 +123,8 @@ void PlatformGraphicsInitialiseInstance(MyPlugin *instance) {
   std::atomic_ref<PlatformEditorWindow *>(instance->platformWindow).store(record, std::memory_order_release);
   const char *home = getenv("HOME");
   wchar_t *wideHome = WideStringFromBytes(home ? home : "", -1);
-  UserFoldersInitialise(instance, wideHome);
+  // Folders never chosen: the user is asked for them first.
+  if (UserFoldersInitialise(instance, wideHome)) EditorSetPage(instance->editor, EDITOR_PAGE_CONTENT_FOLDERS);
   free(wideHome);
 }
 

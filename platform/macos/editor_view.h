@@ -27,7 +27,8 @@ struct PlatformEditorWindow {
 extern MyPlugin *PlatformStandaloneInstance;
 
 // Creates the record, the frame buffer of the editor's size and the view,
-// hands the buffer to the editor, and sets up the user folders from the home folder.
+// hands the buffer to the editor, and sets up the user folders from the home
+// folder, opening the content folders page when they were never chosen.
 void PlatformGraphicsInitialiseInstance(MyPlugin *instance);
 // Stops the timer, frees the buffer, the view and the record, clears the slot.
 void PlatformGraphicsDestroyInstance(MyPlugin *instance);
@@ -38,5 +39,3 @@ void SetPluginWindowParent(MyPlugin *instance, ToolkitWindow *parent);
 void ClosePluginWindow(MyPlugin *instance);
 ToolkitView *PlatformGetEditorHandle(MyPlugin *instance);
 void WarpCursor(MyPlugin *instance);
-// The largest UI scale the settings offer here, in percent.
-int32_t PlatformCalculateMaximumScale(MyPlugin *instance);

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include "editor/editor_page.h"
 
 namespace {
 
@@ -349,6 +350,7 @@ TEST_F(PatchTest, SavePatchPanelWritesTheChosenFileAndRenames) {
   ToolkitHeadlessSetMainThread();
   instance->editor->editorOpen = 1;
   PlatformGraphicsInitialiseInstance(instance);  // the view whose window carries the sheet
+  EditorSetPage(instance->editor, EDITOR_PAGE_NONE);  // a fresh HOME opened the content folders page
   mkdir(Path("Library").c_str(), 0775);
   mkdir(Path("Library/Preferences").c_str(), 0775);
   mkdir(Path("Patches").c_str(), 0775);

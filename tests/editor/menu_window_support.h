@@ -12,6 +12,7 @@
 #include "ui/editor_entry.h"
 #include "ui/skin.h"
 #include "ui/user_folders.h"
+#include "editor/editor_page.h"
 
 class MenuWindowTest : public LiveInstanceTest {
  protected:
@@ -23,6 +24,7 @@ class MenuWindowTest : public LiveInstanceTest {
     editor->editorOpen = 1;
     PlatformGraphicsInitialiseInstance(instance);
     ASSERT_NE(instance->platformWindow, nullptr);
+    EditorSetPage(editor, EDITOR_PAGE_NONE);  // a fresh HOME opened the content folders page
   }
   void TearDown() override {
     EXPECT_EQ(ToolkitHeadlessUnexpectedCount(), 0u) << "a dialog or menu was shown that the test did not script";

@@ -7,6 +7,7 @@
 #include "ui/user_folders.h"
 
 #include <stdlib.h>
+#include "editor/editor_page.h"
 
 std::atomic<int> DialogTest::afterDialogCount{0};
 MyPlugin *DialogTest::afterDialogInstance = nullptr;
@@ -30,6 +31,7 @@ void DialogTest::SetUp() {
   instance->editor->editorOpen = 1;
   PlatformGraphicsInitialiseInstance(instance);  // the view whose window carries the sheets
   ASSERT_NE(instance->platformWindow, nullptr);
+  EditorSetPage(instance->editor, EDITOR_PAGE_NONE);  // a fresh HOME opened the content folders page
   afterDialogCount = 0;
   afterDialogInstance = nullptr;
   PlatformAfterDialogHook = CountAfterDialog;

@@ -19,6 +19,7 @@
 #include "ui/skin.h"
 #include "ui/ui_settings.h"
 #include "ui/user_folders.h"
+#include "editor/editor_page.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ class EditorViewTest : public TempHome {
     p->editor->assignSlot = -1;
     p->editor->editorOpen = 1;
     PlatformGraphicsInitialiseInstance(p);
+    EditorSetPage(p->editor, EDITOR_PAGE_NONE);  // a fresh HOME opened the content folders page
     return p;
   }
   static void Delete(MyPlugin *p) {

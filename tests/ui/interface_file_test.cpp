@@ -240,6 +240,7 @@ TEST_F(InterfaceFileTest, BuiltInNamesGetTheirHandlers) {
       {"button_bypass_fx", BypassFxButtonHandler, 0},
       {"button_bypass_seq", BypassSequencerButtonHandler, 0},
       {"button_pitch_bend", PitchBendButtonHandler, 0},
+      {"button_settings", SettingsButtonHandler, 0},
       {"button_copy", CopyButtonHandler, 0},
       {"button_help", HelpButtonHandler, 0},
   };
