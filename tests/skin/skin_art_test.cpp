@@ -203,6 +203,9 @@ TEST_F(SkinArtTest, DisabledControlsKeepTheirSizeAndPlace) {
       EXPECT_NEAR(off.x, on.x, 1.0f) << c.name << " at " << scale;
       EXPECT_NEAR(off.y, on.y, 1.0f) << c.name << " at " << scale;
       EXPECT_NEAR(off.radius, on.radius, 1.0f) << c.name << " at " << scale;
+      RecordProperty(std::string(c.name) + " knob " + std::to_string(scale),
+                     std::to_string(on.x) + "," + std::to_string(on.y) + " r " + std::to_string(on.radius) + " / " +
+                         std::to_string(off.x) + "," + std::to_string(off.y) + " r " + std::to_string(off.radius));
       float designRadius = c.disabled == SKIN_DIAL_DISABLED_NORMAL ? 15.5f : 10.6f;
       EXPECT_NEAR(off.radius, designRadius * scale / 100, 1.5f) << c.name << " at " << scale;
     }

@@ -24,7 +24,7 @@ struct DialLook {
 
 // One geometry per dial size: the value layer, the modulation layer and the
 // disabled image share it, so the three line up pixel for pixel.
-const DialLook DialNormal = {28.0f, 27.5f, 21.5f, 3.4f, 15.5f, 1.4f, 16.0f, 18.3f, 3.0f, 1.4f, 6.0f, 13.0f, 2.2f};
+const DialLook DialNormal = {28.0f, 27.5f, 21.5f, 3.4f, 15.5f, 1.4f, 16.0f, 18.3f, 3.0f, 1.2f, 6.0f, 13.0f, 2.2f};
 const DialLook DialSmall = {20.0f, 20.5f, 15.2f, 2.8f, 10.6f, 1.0f, 11.0f, 12.4f, 2.8f, 1.0f, 3.8f, 8.8f, 1.8f};
 
 // The groove is a light veil, so that a modulation band under it shows

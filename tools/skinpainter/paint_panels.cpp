@@ -120,8 +120,8 @@ void PaintCurveHandleTension(PaintCanvas *c, int) {
 // Unused: a grey dot light enough to be found on every panel (at least 3:1
 // against the panel faces), yet plainly not lit.
 void PaintUnusedIndicator(PaintCanvas *c, int) {
-  PaintDisc(c, 3, 3, 2.6f, 0x80000000);
-  PaintDisc(c, 3, 3, 2.0f, PaintArgb(0xff8a8c92));
+  PaintDisc(c, 3, 3, 2.9f, 0x70000000);
+  PaintDisc(c, 3, 3, 2.3f, PaintArgb(0xff8a8c92));
 }
 
 void PaintUsedIndicator(PaintCanvas *c, int) {
