@@ -50,20 +50,22 @@ int DialVariantHandle(int32_t variant, MyPlugin *instance, EditorState *editor, 
 }  // namespace
 
 // The tiny variants have no images of their own; they show the small
-// variant's layers (uni- or bipolar) at their own frame offset.
+// variant's layers (uni- or bipolar) at their own frame offset. Each disabled
+// image is the dial of its layers' size, drawn where the layers are drawn, so
+// a dial keeps its size and place when its switch turns it off.
 const DialVariant DialVariants[DIAL_VARIANT_COUNT] = {
     /* NORMAL         */ {SKIN_DIAL_NORMAL_UNI_MAIN_LAYER, SKIN_DIAL_NORMAL_UNI_MOD_LAYER, 0, 1,
-                          SKIN_DIAL_DISABLED_NORMAL, 10, 10, 0.0f, 0, 0},
+                          SKIN_DIAL_DISABLED_NORMAL, 0, 1, 0.0f, 0, 0},
     /* SMALL          */ {SKIN_DIAL_SMALL_UNI_MAIN_LAYER, SKIN_DIAL_SMALL_UNI_MOD_LAYER, 0, 0,
-                          SKIN_DIAL_DISABLED_SMALL, 6, 6, 0.0f, 1, 0},
+                          SKIN_DIAL_DISABLED_SMALL, 0, 0, 0.0f, 1, 0},
     /* TINY           */ {SKIN_DIAL_SMALL_UNI_MAIN_LAYER, SKIN_DIAL_SMALL_UNI_MOD_LAYER, 0, 7,
-                          SKIN_DIAL_DISABLED_NORMAL, 10, 10, 0.0f, 0, 1},
+                          SKIN_DIAL_DISABLED_SMALL, 0, 7, 0.0f, 0, 1},
     /* BIPOLAR        */ {SKIN_DIAL_NORMAL_BI_MAIN_LAYER, SKIN_DIAL_NORMAL_BI_MOD_LAYER, 0, 1,
-                          SKIN_DIAL_DISABLED_NORMAL, 10, 10, 0.5f, 0, 0},
+                          SKIN_DIAL_DISABLED_NORMAL, 0, 1, 0.5f, 0, 0},
     /* SMALL_BIPOLAR  */ {SKIN_DIAL_SMALL_BI_MAIN_LAYER, SKIN_DIAL_SMALL_BI_MOD_LAYER, 0, 0,
-                          SKIN_DIAL_DISABLED_SMALL, 6, 6, 0.5f, 1, 0},
+                          SKIN_DIAL_DISABLED_SMALL, 0, 0, 0.5f, 1, 0},
     /* TINY_BIPOLAR   */ {SKIN_DIAL_SMALL_BI_MAIN_LAYER, SKIN_DIAL_SMALL_BI_MOD_LAYER, 0, 7,
-                          SKIN_DIAL_DISABLED_NORMAL, 10, 10, 0.5f, 0, 1},
+                          SKIN_DIAL_DISABLED_SMALL, 0, 7, 0.5f, 0, 1},
 };
 
 float DialShownValue(MyPlugin *instance, const UIElement *element) {

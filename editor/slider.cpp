@@ -18,13 +18,14 @@ int32_t SliderPosition(float value) {
 }
 
 void SliderPaint(MyPlugin *instance, EditorState *editor, const UIElement *element) {
+  // The disabled image has the frames' size and place, so the slider keeps its look's extent.
+  int32_t x = element->x - 3, y = element->y + 1;
   if (element->disabled || !ParameterIndexIsValid(element->param)) {
-    DrawImage(&editor->surface, &SkinImages[SKIN_SLIDER_DISABLED], element->x, element->y + 1, true);
+    DrawImage(&editor->surface, &SkinImages[SKIN_SLIDER_DISABLED], x, y, true);
     return;
   }
   float v = ParameterLiveValue(instance, element->param);
   float total = v + ParameterDisplayModulation(instance, element->param);
-  int32_t x = element->x - 3, y = element->y + 1;
   DrawImage(&editor->surface, &SkinImages[SKIN_SLIDER_MOD_LAYER + SliderPosition(total)], x, y, true);
   DrawImage(&editor->surface, &SkinImages[SKIN_SLIDER + SliderPosition(v)], x, y, true);
 }

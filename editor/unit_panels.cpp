@@ -235,13 +235,16 @@ int UnitBackgroundHandler(MyPlugin *, EditorState *editor, MyPlugin *, UIElement
   if (unit >= UNIT_EFFECT) {
     int32_t kind = (unit - UNIT_EFFECT) % UNIT_EFFECT_INSTANCE_STRIDE;
     int32_t image = EffectBackgrounds[kind < EFFECT_KIND_COUNT ? kind : 0];
-    DrawImage(&editor->surface, &SkinImages[image], element->x, element->y, true);
+    DrawImageClipped(&editor->surface, &SkinImages[image], element->x, element->y);
     return 0;
   }
+  // Backgrounds and headings are cut at the window's edges rather than
+  // dropped whole, so a card that reaches past an edge shows the part inside.
   for (const UnitBackgroundRow &row : UnitBackgrounds) {
     if (row.unit != unit) continue;
-    DrawImage(&editor->surface, &SkinImages[row.background], element->x - 6, element->y - 2, true);
-    if (row.heading >= 0) DrawImage(&editor->surface, &SkinImages[row.heading], element->x + 101, element->y + 11, true);
+    DrawImageClipped(&editor->surface, &SkinImages[row.background], element->x - 6, element->y - 2);
+    if (row.heading >= 0)
+      DrawImageClipped(&editor->surface, &SkinImages[row.heading], element->x + 101, element->y + 11);
   }
   return 0;
 }

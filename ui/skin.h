@@ -51,7 +51,10 @@ SkinImage SkinImageFrame(SkinImage *image, int frame, int frameHeight, int x, in
 // Blends the image at (x, y) plus its offsets, in design units when scaled,
 // else in pixels; only when it lies wholly inside the surface.
 void DrawImage(DrawSurface *surface, SkinImage *image, int x, int y, bool scaled);
-// The same in design units with every alpha multiplied by opacity (0..255) >> 8.
+// Blends the image at the design position (x, y) plus its offsets, cut at the
+// surface's edges: the part on the surface is drawn when the rest is not.
+void DrawImageClipped(DrawSurface *surface, SkinImage *image, int x, int y);
+// The same as DrawImage in design units with every alpha multiplied by opacity (0..255) >> 8.
 void DrawImageFaded(DrawSurface *surface, SkinImage *image, int x, int y, int opacity);
 // Opaque copy at the design position, cut at the target's right and bottom.
 void DrawImageCopy(DrawSurface *target, SkinImage *image, int x, int y);

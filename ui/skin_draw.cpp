@@ -1,5 +1,6 @@
 // Drawing skin images: blended, faded and opaque copies, each placed in
-// design units (or pixels); a copy that would leave the surface is skipped or cut at its edge.
+// design units (or pixels); an image that would leave the surface is skipped
+// or, where the caller asks for it, cut at the surface's edges.
 #include "base/clamp.h"
 #include "ui/colour.h"
 #include "ui/design_units.h"
@@ -29,6 +30,22 @@ void DrawImage(DrawSurface *surface, SkinImage *image, int x, int y, bool scaled
     const uint32_t *from = image->pixels + static_cast<int64_t>(row) * w;
     uint32_t *to = surface->pixels + static_cast<int64_t>(py + row) * surface->width + px;
     for (int col = 0; col < w; col++) DrawBlendPixel(to + col, from[col]);
+  }
+}
+
+void DrawImageClipped(DrawSurface *surface, SkinImage *image, int x, int y) {
+  SkinImageLoad(image);
+  int scale = UISettings.UIScale;
+  int64_t px = DesignToPixels(x + image->xOffset, scale), py = DesignToPixels(y + image->yOffset, scale);
+  int64_t w = image->pixelWidth, h = image->pixelHeight;
+  if (!image->pixels || !surface->pixels || w <= 0 || h <= 0) return;
+  int64_t left = px < 0 ? 0 : px, top = py < 0 ? 0 : py;
+  int64_t right = px + w < surface->width ? px + w : surface->width;
+  int64_t bottom = py + h < surface->height ? py + h : surface->height;
+  for (int64_t row = top; row < bottom; row++) {
+    const uint32_t *from = image->pixels + (row - py) * w;
+    uint32_t *to = surface->pixels + row * surface->width;
+    for (int64_t col = left; col < right; col++) DrawBlendPixel(to + col, from[col - px]);
   }
 }
 

@@ -160,12 +160,13 @@ TEST_F(ControlPaintTest, DisabledAndUnboundDialsShowTheDisabledImage) {
     uint8_t disabled;
     int32_t image, dx, dy;
   } cases[] = {
-      {DIAL_VARIANT_NORMAL, Resonance, 1, SKIN_DIAL_DISABLED_NORMAL, 10, 10},
-      {DIAL_VARIANT_BIPOLAR, -1, 0, SKIN_DIAL_DISABLED_NORMAL, 10, 10},
-      {DIAL_VARIANT_SMALL, Resonance, 1, SKIN_DIAL_DISABLED_SMALL, 6, 6},
-      {DIAL_VARIANT_SMALL_BIPOLAR, 276, 0, SKIN_DIAL_DISABLED_SMALL, 6, 6},
-      {DIAL_VARIANT_TINY, Resonance, 1, SKIN_DIAL_DISABLED_NORMAL, 10, 10},
-      {DIAL_VARIANT_TINY_BIPOLAR, -7, 0, SKIN_DIAL_DISABLED_NORMAL, 10, 10},
+      // Where the variant's layers are drawn, so the dial keeps its place.
+      {DIAL_VARIANT_NORMAL, Resonance, 1, SKIN_DIAL_DISABLED_NORMAL, 0, 1},
+      {DIAL_VARIANT_BIPOLAR, -1, 0, SKIN_DIAL_DISABLED_NORMAL, 0, 1},
+      {DIAL_VARIANT_SMALL, Resonance, 1, SKIN_DIAL_DISABLED_SMALL, 0, 0},
+      {DIAL_VARIANT_SMALL_BIPOLAR, 276, 0, SKIN_DIAL_DISABLED_SMALL, 0, 0},
+      {DIAL_VARIANT_TINY, Resonance, 1, SKIN_DIAL_DISABLED_SMALL, 0, 7},
+      {DIAL_VARIANT_TINY_BIPOLAR, -7, 0, SKIN_DIAL_DISABLED_SMALL, 0, 7},
   };
   const int32_t normalUnused[2] = {6, 7}, smallUnused[2] = {2, 3}, tinyUnused[2] = {4, 5};
   for (const Case &c : cases) {
@@ -189,7 +190,7 @@ TEST_F(ControlPaintTest, DisabledAndUnboundDialsShowTheDisabledImage) {
   UIElement *dial = Add(DialHandler, X, Y, Resonance, ELEMENT_HAS_USED_INDICATOR);
   dial->disabled = 1;
   Paint(dial);
-  ExpectImage(SKIN_DIAL_DISABLED_NORMAL, X + 10, Y + 10);
+  ExpectImage(SKIN_DIAL_DISABLED_NORMAL, X, Y + 1);
   ExpectImage(SKIN_UNUSED_INDICATOR, X + 6, Y + 7);
   EXPECT_FALSE(Same());
 }
@@ -233,7 +234,7 @@ TEST_F(ControlPaintTest, SliderShowsItsHundredAndOneFrames) {
     FeedbackSet(instance->feedback.modulationOffset[Resonance], c.modulation);
     Paint(slider);
     if (c.p < 0) {
-      ExpectImage(SKIN_SLIDER_DISABLED, X, Y + 1);
+      ExpectImage(SKIN_SLIDER_DISABLED, X - 3, Y + 1);
     } else {
       ExpectImage(SKIN_SLIDER_MOD_LAYER + c.q, X - 3, Y + 1);
       ExpectImage(SKIN_SLIDER + c.p, X - 3, Y + 1);

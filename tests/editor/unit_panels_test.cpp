@@ -138,6 +138,89 @@ TEST_F(UnitPanelTest, IdleTabsShowTheirImagesUnderTheOverlay) {
   }
 }
 
+// Whichever tab is shown is the one lit in the accent, idle or in use (where
+// the activity trace runs over it); the family's overlay only carries the
+// three captions and marks no tab itself.
+TEST_F(UnitPanelTest, TheShownTabIsTheOneLit) {
+  const uint32_t accent = Palette[PAL_ACCENT_COLOR];
+  auto nearAccent = [accent](uint32_t pixel) {
+    for (int shift = 0; shift < 24; shift += 8)
+      if (abs(static_cast<int>(pixel >> shift & 0xff) - static_cast<int>(accent >> shift & 0xff)) > 12) return false;
+    return true;
+  };
+  struct Family {
+    float which;
+    int32_t base, overlay;
+  } families[] = {{2, 8, SKIN_MODULATORS_OVERLAY1}, {3, 13, SKIN_MODULATORS_OVERLAY2}, {20, 18, SKIN_MODULATORS_OVERLAY3}};
+  for (const Family &f : families) {
+    for (bool used : {false, true}) {
+      for (int32_t shown = 0; shown < 3; shown++) {
+        Unplace();
+        for (int32_t i = 0; i < 3; i++) InUse(f.base + i, used);
+        editor->tabMask = 1u << (f.base + shown);
+        std::vector<uint32_t> painted = PaintOnBlack(Tabs(f.which));
+        int32_t width = editor->surface.width;
+        for (int32_t tab = 0; tab < 3; tab++) {
+          int32_t lit = 0;
+          for (int32_t y = Y + 46 * tab; y < Y + 46 * (tab + 1); y++)
+            for (int32_t x = X; x < X + 80; x++) lit += nearAccent(painted[static_cast<size_t>(y) * width + x]);
+          if (tab == shown)
+            EXPECT_GT(lit, 100) << f.which << " shown " << shown << (used ? " in use" : " idle");
+          else
+            EXPECT_EQ(lit, 0) << f.which << " shown " << shown << " tab " << tab << (used ? " in use" : " idle");
+        }
+      }
+    }
+    // Each tab's caption: light text in each third of the overlay.
+    SkinImage *overlay = &SkinImages[f.overlay];
+    SkinImageLoad(overlay);
+    for (int32_t tab = 0; tab < 3; tab++) {
+      int32_t ink = 0;
+      for (int32_t y = 46 * tab; y < 46 * (tab + 1); y++)
+        for (int32_t x = 0; x < overlay->pixelWidth; x++) {
+          uint32_t pixel = overlay->pixels[static_cast<size_t>(y) * overlay->pixelWidth + x];
+          ink += ColourAlpha(pixel) > 200 && ColourGreen(pixel) > 160;
+        }
+      EXPECT_GT(ink, 10) << f.which << " caption " << tab;
+    }
+  }
+}
+
+// A card reaching past the window's edges still shows its background's part
+// inside the window, pixel for pixel, instead of nothing at all.
+TEST_F(UnitPanelTest, BackgroundsPastTheWindowEdgeAreCutNotDropped) {
+  const DrawSurface &s = editor->surface;
+  struct Case {
+    float which;
+    int32_t x, y;       // the element
+    int32_t image, dx, dy;
+  } cases[] = {
+      {15, 2, 300, SKIN_BACKGROUND_MATRIX, -6, -2},              // 4 units past the left edge
+      {15, 700, 1, SKIN_BACKGROUND_MATRIX, -6, -2},              // past the top and the right
+      {102, s.width - 300, s.height - 50, SKIN_EFFECT_UNIT_BACKGROUND_TRANCEGATE, 0, 0},  // past the right and the bottom
+  };
+  for (const Case &c : cases) {
+    Unplace();
+    std::vector<uint32_t> painted = PaintOnBlack(Place(UnitBackgroundHandler, c.x, c.y, 100, 50, c.which));
+    SkinImage *image = &SkinImages[c.image];
+    int32_t left = c.x + c.dx, top = c.y + c.dy, drawn = 0;
+    for (int32_t y = 0; y < s.height; y++)
+      for (int32_t x = 0; x < s.width; x++) {
+        int32_t col = x - left, row = y - top;
+        bool inside = col >= 0 && row >= 0 && col < image->pixelWidth && row < image->pixelHeight;
+        uint32_t expected = inside ? Over(Black, image->pixels[static_cast<size_t>(row) * image->pixelWidth + col]) : Black;
+        uint32_t got = painted[static_cast<size_t>(y) * s.width + x];
+        if (got != expected) {
+          ADD_FAILURE() << c.which << " at " << x << ", " << y;
+          y = s.height;
+          break;
+        }
+        drawn += inside;
+      }
+    EXPECT_GT(drawn, image->pixelWidth * image->pixelHeight / 4) << c.which;
+  }
+}
+
 // The tab and overlay images left out, so that the fill, bar and trace of
 // in-use tabs can be read pixel by pixel.
 class TraceTest : public UnitPanelTest {

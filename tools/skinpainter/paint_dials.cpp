@@ -1,5 +1,5 @@
-// Dials and sliders of the skin: knobs with track and value arcs, their
-// modulation overlays and disabled looks, vertical sliders and their overlays.
+// Dials and sliders of the skin: knobs with groove and value arcs, their
+// modulation layers and disabled looks, vertical sliders and their layers.
 #include "tools/skinpainter/paint.h"
 
 #include <math.h>
@@ -16,17 +16,24 @@ struct DialLook {
   float cx, cy;
   float trackRadius, trackWidth;
   float knobRadius;
-  float modRadius, modWidth;
+  float bandWidth;               // the modulation band inside the groove
+  float indexInner, indexOuter;  // spine of the index notch between knob and groove
+  float indexWidth, markWidth;   // the value layer's notch and the narrower modulation mark on the same spine
   float pointerInner, pointerOuter, pointerWidth;
 };
 
-const DialLook DialNormal = {28.0f, 27.5f, 21.5f, 3.4f, 15.5f, 25.4f, 1.8f, 6.0f, 13.0f, 2.2f};
-const DialLook DialSmall = {20.0f, 20.5f, 15.2f, 2.6f, 10.6f, 18.3f, 1.4f, 3.8f, 8.8f, 1.8f};
-const DialLook DialDisabledNormal = {18.5f, 20.0f, 16.2f, 2.8f, 11.8f, 0, 0, 4.5f, 10.0f, 2.0f};
-const DialLook DialDisabledSmall = {14.5f, 16.5f, 12.4f, 2.2f, 8.8f, 0, 0, 3.2f, 7.4f, 1.6f};
+// One geometry per dial size: the value layer, the modulation layer and the
+// disabled image share it, so the three line up pixel for pixel.
+const DialLook DialNormal = {28.0f, 27.5f, 21.5f, 3.4f, 15.5f, 1.4f, 16.0f, 18.3f, 3.0f, 1.2f, 6.0f, 13.0f, 2.2f};
+const DialLook DialSmall = {20.0f, 20.5f, 15.2f, 2.8f, 10.6f, 1.0f, 11.0f, 12.4f, 2.8f, 1.0f, 3.8f, 8.8f, 1.8f};
 
-const uint32_t TrackColour = PaintArgb(0xff2b2c30);
-const uint32_t TrackDisabledColour = PaintArgb(0xff26272a);
+// The groove is a light veil, so that a modulation band under it shows
+// through; the value arc over it is opaque. A disabled control keeps the
+// groove (its extent stays) and loses the value.
+const uint32_t GrooveColour = 0x16ffffff;
+// The index notch matches the knob's shadow on the panels, so a dial without
+// modulation reads as a plain dial.
+const uint32_t IndexColour = PaintArgb(0xff141517);
 const uint32_t PointerColour = 0xffefefef;
 
 // A strip frame 10..90 as a value 0..1.
@@ -49,45 +56,59 @@ void DialKnob(PaintCanvas *c, const DialLook &d, bool disabled) {
                   disabled ? PaintArgb(0xff222325) : PaintArgb(0xff242528));
 }
 
-void DialPointer(PaintCanvas *c, const DialLook &d, float angle, uint32_t colour) {
+void DialRadial(PaintCanvas *c, const DialLook &d, float angle, float inner, float outer, float width,
+                uint32_t colour) {
   float cs = cosf(angle), sn = sinf(angle);
-  PaintLine(c, d.cx + cs * d.pointerInner, d.cy + sn * d.pointerInner, d.cx + cs * d.pointerOuter,
-            d.cy + sn * d.pointerOuter, d.pointerWidth, colour, true);
+  PaintLine(c, d.cx + cs * inner, d.cy + sn * inner, d.cx + cs * outer, d.cy + sn * outer, width, colour, true);
 }
 
-// The value arc: from the start of the track, or for a bipolar dial from the
-// top toward the value.
-void DialValueArc(PaintCanvas *c, const DialLook &d, float radius, float width, float value, bool bipolar,
-                  uint32_t colour) {
+// An arc from the start of the track, or for a bipolar dial from the top,
+// toward the value; no sweep leaves the dot of its round cap.
+void DialValueArc(PaintCanvas *c, const DialLook &d, float width, float value, bool bipolar, uint32_t colour) {
   float from = bipolar ? DIAL_TOP : DIAL_START, to = DialAngle(value);
-  // No sweep leaves the dot of the arc's round cap, so the start still shows.
   if (fabsf(to - from) < 1e-3f)
-    PaintDisc(c, d.cx + cosf(from) * radius, d.cy + sinf(from) * radius, width / 2, colour);
+    PaintDisc(c, d.cx + cosf(from) * d.trackRadius, d.cy + sinf(from) * d.trackRadius, width / 2, colour);
   else
-    PaintArc(c, d.cx, d.cy, radius, from, to, width, colour, true);
+    PaintArc(c, d.cx, d.cy, d.trackRadius, from, to, width, colour, true);
 }
 
+void DialGroove(PaintCanvas *c, const DialLook &d, uint32_t colour) {
+  PaintArc(c, d.cx, d.cy, d.trackRadius, DIAL_START, DIAL_START + DIAL_SWEEP, d.trackWidth, colour, true);
+}
+
+// The value layer: groove, value arc, the index notch at the value, knob and
+// pointer. Everything the modulation layer paints for the same frame lies
+// under the opaque value arc or the notch, so the two together show the
+// value layer alone until modulation moves the frames apart.
 void DialMain(PaintCanvas *c, const DialLook &d, int frame, bool bipolar) {
   float value = DialValue(frame);
-  PaintArc(c, d.cx, d.cy, d.trackRadius, DIAL_START, DIAL_START + DIAL_SWEEP, d.trackWidth, TrackColour, true);
-  DialValueArc(c, d, d.trackRadius, d.trackWidth, value, bipolar, PaintAccent());
+  DialGroove(c, d, GrooveColour);
+  DialValueArc(c, d, d.trackWidth, value, bipolar, PaintAccent());
   if (bipolar) {
     // The centre mark, so the neutral position reads at a glance.
     float top = d.cy - d.trackRadius;
     PaintLine(c, d.cx, top - d.trackWidth * 0.5f, d.cx, top + d.trackWidth * 0.5f, 0.8f, 0x60ffffff, false);
   }
+  DialRadial(c, d, DialAngle(value), d.indexInner, d.indexOuter, d.indexWidth, IndexColour);
   DialKnob(c, d, false);
-  DialPointer(c, d, DialAngle(value), PointerColour);
+  DialRadial(c, d, DialAngle(value), d.pointerInner, d.pointerOuter, d.pointerWidth, PointerColour);
 }
 
+// The modulation layer at the played value: a band inside the groove (seen
+// beyond the value arc when modulation raises the value) and a mark between
+// knob and groove (seen wherever the played value leaves the set one).
 void DialMod(PaintCanvas *c, const DialLook &d, int frame, bool bipolar) {
-  DialValueArc(c, d, d.modRadius, d.modWidth, DialValue(frame), bipolar, PaintAccentTint(0.45f));
+  float value = DialValue(frame);
+  uint32_t colour = PaintAccentTint(0.45f);
+  DialValueArc(c, d, d.bandWidth, value, bipolar, colour);
+  DialRadial(c, d, DialAngle(value), d.indexInner, d.indexOuter, d.markWidth, colour);
 }
 
+// The disabled look: the same dial, dimmed, with no value and the pointer up.
 void DialDisabled(PaintCanvas *c, const DialLook &d) {
-  PaintArc(c, d.cx, d.cy, d.trackRadius, DIAL_START, DIAL_START + DIAL_SWEEP, d.trackWidth, TrackDisabledColour, true);
+  DialGroove(c, d, GrooveColour);
   DialKnob(c, d, true);
-  DialPointer(c, d, DIAL_TOP, PaintArgb(0xff5c5d60));
+  DialRadial(c, d, DIAL_TOP, d.pointerInner, d.pointerOuter, d.pointerWidth, PaintArgb(0xff5c5d60));
 }
 
 void PaintDialNormalUniMain(PaintCanvas *c, int frame) { DialMain(c, DialNormal, frame, false); }
@@ -98,19 +119,20 @@ void PaintDialNormalUniMod(PaintCanvas *c, int frame) { DialMod(c, DialNormal, f
 void PaintDialNormalBiMod(PaintCanvas *c, int frame) { DialMod(c, DialNormal, frame, true); }
 void PaintDialSmallUniMod(PaintCanvas *c, int frame) { DialMod(c, DialSmall, frame, false); }
 void PaintDialSmallBiMod(PaintCanvas *c, int frame) { DialMod(c, DialSmall, frame, true); }
-void PaintDialDisabledNormal(PaintCanvas *c, int) { DialDisabled(c, DialDisabledNormal); }
-void PaintDialDisabledSmall(PaintCanvas *c, int) { DialDisabled(c, DialDisabledSmall); }
+void PaintDialDisabledNormal(PaintCanvas *c, int) { DialDisabled(c, DialNormal); }
+void PaintDialDisabledSmall(PaintCanvas *c, int) { DialDisabled(c, DialSmall); }
 
-// Sliders: a vertical track with the value filled from the bottom and a
-// thumb riding on it.
+// Sliders: a vertical groove with the value filled from the bottom and a
+// thumb riding on it. The value layer, the modulation layer and the disabled
+// image share one geometry.
 struct SliderLook {
   float cx;
   float trackTop, trackBottom, trackWidth;
   float thumbWidth, thumbHeight;
+  float bandWidth, markWidth, markHeight;
 };
 
-const SliderLook Slider = {14.5f, 6.0f, 89.0f, 4.0f, 19.0f, 10.0f};
-const SliderLook SliderDisabled = {11.5f, 5.0f, 85.0f, 4.0f, 16.0f, 9.0f};
+const SliderLook Slider = {14.5f, 6.0f, 89.0f, 4.0f, 19.0f, 10.0f, 1.6f, 13.0f, 1.6f};
 
 float SliderThumbCentre(const SliderLook &s, float value) {
   float low = s.trackBottom - s.thumbHeight / 2, high = s.trackTop + s.thumbHeight / 2;
@@ -120,7 +142,7 @@ float SliderThumbCentre(const SliderLook &s, float value) {
 void SliderTrack(PaintCanvas *c, const SliderLook &s, uint32_t colour) {
   float w = s.trackWidth;
   PaintRoundRect(c, s.cx - w / 2 - 0.5f, s.trackTop - 0.5f, w + 1, s.trackBottom - s.trackTop + 1, w / 2 + 0.5f,
-                 0x50000000);
+                 0x30000000);
   PaintRoundRect(c, s.cx - w / 2, s.trackTop, w, s.trackBottom - s.trackTop, w / 2, colour);
 }
 
@@ -135,28 +157,30 @@ void SliderThumb(PaintCanvas *c, const SliderLook &s, float centre, bool disable
 void PaintSlider(PaintCanvas *c, int frame) {
   float value = static_cast<float>(frame) / 100.0f;
   const SliderLook &s = Slider;
-  SliderTrack(c, s, TrackColour);
+  SliderTrack(c, s, GrooveColour);
   float centre = SliderThumbCentre(s, value);
-  if (value > 0)
-    PaintRoundRect(c, s.cx - s.trackWidth / 2, centre, s.trackWidth, s.trackBottom - centre, s.trackWidth / 2,
-                   PaintAccent());
+  PaintRoundRect(c, s.cx - s.trackWidth / 2, centre - s.trackWidth / 2, s.trackWidth,
+                 s.trackBottom - centre + s.trackWidth / 2, s.trackWidth / 2, PaintAccent());
   SliderThumb(c, s, centre, false);
 }
 
+// The modulation layer at the played value: a band inside the groove from
+// the bottom (seen above the value fill when modulation raises the value)
+// and a mark across the groove that the thumb hides while the two agree.
 void PaintSliderModLayer(PaintCanvas *c, int frame) {
   float value = static_cast<float>(frame) / 100.0f;
   const SliderLook &s = Slider;
-  float centre = SliderThumbCentre(s, value);
-  float x = s.cx + s.thumbWidth / 2 + 1.2f;
-  // The bar runs from the thumb's lowest position to its position now, with
-  // round ends reaching half its width beyond both; at 0 it is a dot.
-  float bottom = SliderThumbCentre(s, 0) + 0.9f, top = centre - 0.9f;
-  PaintRoundRect(c, x, top, 1.8f, bottom - top, 0.9f, PaintAccentTint(0.45f));
+  float centre = SliderThumbCentre(s, value), bottom = SliderThumbCentre(s, 0);
+  uint32_t colour = PaintAccentTint(0.45f);
+  PaintRoundRect(c, s.cx - s.bandWidth / 2, centre - s.bandWidth / 2, s.bandWidth, bottom - centre + s.bandWidth,
+                 s.bandWidth / 2, colour);
+  PaintRoundRect(c, s.cx - s.markWidth / 2, centre - s.markHeight / 2, s.markWidth, s.markHeight, s.markHeight / 2,
+                 colour);
 }
 
 void PaintSliderDisabled(PaintCanvas *c, int) {
-  const SliderLook &s = SliderDisabled;
-  SliderTrack(c, s, TrackDisabledColour);
+  const SliderLook &s = Slider;
+  SliderTrack(c, s, GrooveColour);
   SliderThumb(c, s, SliderThumbCentre(s, 0), true);
 }
 

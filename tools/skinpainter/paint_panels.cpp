@@ -44,16 +44,15 @@ void PaintPitchBendButton(PaintCanvas *c, int) { LabelButton(c, L"Bend"); }
 void PaintBypassFXOff(PaintCanvas *c, int) { LabelButton(c, L"Bypass FX"); }
 void PaintTutorialExit(PaintCanvas *c, int) { LabelButton(c, L"Exit tutorial"); }
 
-// Bypass engaged: the same button lit in the accent, with a glow around it
-// (the image is larger by that glow).
+// Bypass engaged: the same button in the same place, lit in the accent. The
+// image is drawn 3 units up and left of the plain one, so its body starts 3
+// units in and the content box of the two is one.
 void PaintBypassFXOn(PaintCanvas *c, int) {
-  int w = DesignWidth(c), h = DesignHeight(c);
-  uint32_t glow = PaintWithAlpha(PaintAccent(), 0x70);
-  BoxStyle soft = {{2, 2, 2, 2}, {0, 0, 0, 0}, {5, 5, 5, 5}, BoxStyleSoft, BoxPaintSolid, BoxPaintSolid};
-  PaintBox(c, 0, 0, w, h, &soft, &glow, &glow, nullptr, nullptr);
-  PaintGradientBox(c, 1, 1, w - 2, h - 3, 4, 1, PaintArgb(0xff3a2a31), PaintArgb(0xff2c2226), PaintAccent());
-  PaintRect(c, 4, 2, static_cast<float>(w - 8), 1, 0x20ffffff);
-  PaintLabel(c, L"Bypass FX", 4, 1, static_cast<float>(w - 8), static_cast<float>(h - 3), PaintAccentTint(0.55f),
+  int w = DesignWidth(c) - 3, h = DesignHeight(c) - 3;
+  PaintRoundRect(c, 3, 4, static_cast<float>(w), static_cast<float>(h - 1), 4, 0x50000000);
+  PaintGradientBox(c, 3, 3, w, h - 1, 4, 1, PaintArgb(0xff4a2e3a), PaintArgb(0xff38242d), PaintAccent());
+  PaintRect(c, 6, 4, static_cast<float>(w - 6), 1, 0x20ffffff);
+  PaintLabel(c, L"Bypass FX", 6, 3, static_cast<float>(w - 6), static_cast<float>(h - 1), PaintAccentTint(0.6f),
              TEXT_ALIGN_CENTRE, 1);
 }
 
@@ -118,7 +117,12 @@ void PaintCurveHandleTension(PaintCanvas *c, int) {
   PaintRing(c, 6.5f, 6.5f, 3.8f, 1.4f, 0xffefefef);
 }
 
-void PaintUnusedIndicator(PaintCanvas *c, int) { PaintDisc(c, 3, 3, 2.0f, PaintArgb(0xff45464a)); }
+// Unused: a grey dot light enough to be found on every panel (at least 3:1
+// against the panel faces), yet plainly not lit.
+void PaintUnusedIndicator(PaintCanvas *c, int) {
+  PaintDisc(c, 3, 3, 2.9f, 0x70000000);
+  PaintDisc(c, 3, 3, 2.3f, PaintArgb(0xff8a8c92));
+}
 
 void PaintUsedIndicator(PaintCanvas *c, int) {
   PaintGlow(c, 6, 6, 2.5f, 6.0f, PaintWithAlpha(PaintAccent(), 0x90));
@@ -141,14 +145,14 @@ void PaintHeadingMath1(PaintCanvas *c, int) { Heading(c, L"MATH 1"); }
 void PaintHeadingMath2(PaintCanvas *c, int) { Heading(c, L"MATH 2"); }
 void PaintHeadingMatrix(PaintCanvas *c, int) { Heading(c, L"MATRIX"); }
 
-// Modulator tabs: the not-focused look leans to one side (its rounded
+// Modulator tabs: the shown tab is lit (a lighter face in an accent frame),
+// the others are dim. The not-focused look leans to one side (its rounded
 // corners and stripe), so its flipped form is the exact mirror image.
 void PaintModulatorButtonFocused(PaintCanvas *c, int) {
   int w = DesignWidth(c), h = DesignHeight(c);
   PaintRoundRect(c, 1, 2, static_cast<float>(w - 2), static_cast<float>(h - 2), 6, 0x50000000);
-  PaintGradientBox(c, 1, 1, w - 2, h - 3, 6, 1, PaintArgb(0xff303137), PaintArgb(0xff232428), PaintAccent());
-  PaintRect(c, 5, 2, static_cast<float>(w - 10), 1, 0x1cffffff);
-  PaintRoundRect(c, 1, 1, 3, static_cast<float>(h - 3), 1.5f, PaintAccent());
+  PaintGradientBox(c, 1, 1, w - 2, h - 3, 6, 2, PaintArgb(0xff34353b), PaintArgb(0xff27282d), PaintAccent());
+  PaintRect(c, 6, 3, static_cast<float>(w - 12), 1, 0x1cffffff);
 }
 
 void ModulatorNotFocused(PaintCanvas *c) {
@@ -177,26 +181,34 @@ void PaintModulatorButtonNotFocusedFlipped(PaintCanvas *c, int) {
   }
 }
 
-// Overlays over a column of three tabs: the column dimmed but for tab n,
-// which is framed.
-void ModulatorsOverlay(PaintCanvas *c, int slot) {
+// Overlays over a family's column of three tabs: each tab's caption at its
+// top. They are drawn over whichever tab is shown, so they mark no tab
+// themselves: the tab images underneath show which one is lit.
+struct TabCaptions {
+  const wchar_t *full[3];
+  const wchar_t *brief[3];
+};
+
+const TabCaptions EnvelopeCaptions = {{L"ENVELOPE 1", L"ENVELOPE 2", L"ENVELOPE 3"}, {L"ENV 1", L"ENV 2", L"ENV 3"}};
+const TabCaptions MathCaptions = {{L"MATH 1", L"MATH 2", L"MATRIX"}, {L"MATH 1", L"MATH 2", L"MATRIX"}};
+const TabCaptions LFOCaptions = {{L"LFO 1", L"LFO 2", L"LFO 3"}, {L"LFO 1", L"LFO 2", L"LFO 3"}};
+
+void ModulatorsOverlay(PaintCanvas *c, const TabCaptions &captions) {
   int w = DesignWidth(c);
   const int tab = 46;
   for (int i = 0; i < 3; i++) {
     float y = static_cast<float>(i * tab);
-    if (i == slot) {
-      BoxStyle frame = {{2, 2, 2, 2}, {0, 0, 0, 0}, {6, 6, 6, 6}, 0, BoxPaintSolid, BoxPaintSolid};
-      uint32_t fill = 0x10ffffff, border = PaintWithAlpha(PaintAccent(), 0xc0);
-      PaintBox(c, 1, i * tab + 1, w - 2, tab - 3, &frame, &fill, &border, nullptr, nullptr);
-    } else {
-      PaintRoundRect(c, 1, y + 1, static_cast<float>(w - 2), tab - 3, 6, PaintColour(PAL_POPUP_MEDIUM_BACKGROUND));
-    }
+    const wchar_t *choices[2] = {captions.full[i], captions.brief[i]};
+    // A dark copy one unit down keeps the caption readable over an activity trace.
+    PaintText(c, choices, 2, 7, y + 5, static_cast<float>(w - 14), 12, 0xa0000000, TEXT_ALIGN_CENTRE, 0);
+    PaintText(c, choices, 2, 7, y + 4, static_cast<float>(w - 14), 12, PaintOpaque(PAL_TXT_BRIGHT_LABEL),
+              TEXT_ALIGN_CENTRE, 0);
   }
 }
 
-void PaintModulatorsOverlay1(PaintCanvas *c, int) { ModulatorsOverlay(c, 0); }
-void PaintModulatorsOverlay2(PaintCanvas *c, int) { ModulatorsOverlay(c, 1); }
-void PaintModulatorsOverlay3(PaintCanvas *c, int) { ModulatorsOverlay(c, 2); }
+void PaintModulatorsOverlay1(PaintCanvas *c, int) { ModulatorsOverlay(c, EnvelopeCaptions); }
+void PaintModulatorsOverlay2(PaintCanvas *c, int) { ModulatorsOverlay(c, MathCaptions); }
+void PaintModulatorsOverlay3(PaintCanvas *c, int) { ModulatorsOverlay(c, LFOCaptions); }
 
 // Modulator backgrounds: a curve area with a faint grid on the left and a
 // control section on the right, set into the panel.
