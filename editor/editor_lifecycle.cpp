@@ -66,15 +66,12 @@ void EditorPointerRelease(EditorState *editor, MyPlugin *instance) {
   editor->hiddenPointerElement = nullptr;
   editor->captureElement = nullptr;
   if (dragged && dragged->handler) {
-    int32_t scale = UISettingsScale();
     UIMouseEvent event = {};
-    event.x = editor->pressPosition[0] * 100 / scale;
-    event.y = editor->pressPosition[1] * 100 / scale;
+    event.x = DesignFromPixels(editor->pressPosition[0], UISettingsScale());
+    event.y = DesignFromPixels(editor->pressPosition[1], UISettingsScale());
     dragged->handler(instance, editor, instance, dragged, MSG_RELEASE, &event);
   }
   instance->feedback.draggedParameter.store(-1, std::memory_order_release);
-  editor->hiddenPointerElement = nullptr;
-  editor->captureElement = nullptr;
   editor->assignSource = nullptr;
   editor->assignSlot = -1;
   editor->textClip = nullptr;
