@@ -1,7 +1,8 @@
-// Editor cost on one thread: opening the editor (interface parse, panels,
+// Editor cost on one core: opening the editor (interface parse, panels,
 // first paint) at 100 % and 200 %, full paints of the page at 100 %, 150 % and
 // 200 %, and the partial paint of the feedback (voice count, scopes) at 100 %.
 // Usage: solvane_bench_editor [INTERFACE_FILE] (default: the pack's own).
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
@@ -93,6 +94,12 @@ int main(int argc, char **argv) {
   setenv("HOME", home.c_str(), 1);
   std::filesystem::create_directories(home + "/Library/Preferences");
 
+  // One core, the one the program starts on.
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu() >= 0 ? sched_getcpu() : 0, &one);
+  sched_setaffinity(0, sizeof(one), &one);
+
   ToolkitHeadlessSetMainThread();
   MyPlugin *instance = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
   if (!instance || !InstanceInitialise(instance)) return 1;
@@ -117,7 +124,7 @@ int main(int argc, char **argv) {
     ScaleSet(scale);
     EditorInitialise(instance->editor, instance);
     EditorPaint(instance, instance->editor, instance, false);
-    printf("full paint at %d %%: %.3f ms\n", scale, PaintTime(instance, false, FULL_PAINTS) * 1e3);
+    printf("full paint at %d %%: %.4f ms\n", scale, PaintTime(instance, false, FULL_PAINTS) * 1e3);
     EditorDestroy(instance->editor, instance);
   }
   // Partial paints happen while no voice sounds but the engine is not idle
