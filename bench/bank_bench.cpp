@@ -23,11 +23,10 @@
 #include "content/wav.h"
 #include "engine/instance.h"
 #include "engine/patch_record.h"
+#include "editor/editor_lifecycle.h"
 #include "platform/instance_lifecycle.h"
-#include "platform/macos/editor_view.h"
 #include "platform/toolkit/headless/headless.h"
 #include "ui/editor_state.h"
-#include "ui/user_folders.h"
 #include "ui/window.h"
 
 namespace {
@@ -130,8 +129,7 @@ int main() {
   ToolkitHeadlessSetMainThread();
   MyPlugin *instance = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
   if (!instance || !InstanceInitialise(instance)) return 1;
-  instance->editor->editorOpen = 1;
-  PlatformGraphicsInitialiseInstance(instance);
+  EditorInitialise(instance->editor, instance);
   BankPauseSetForTesting(0);
 
   long before = PeakKilobytes();
@@ -167,8 +165,7 @@ int main() {
   printf("import: %.3f s, %llu patches written, peak memory %ld KB (%+ld KB over the import's start)\n", importSeconds,
          static_cast<unsigned long long>(imported), afterImport, afterImport - beforeImport);
 
-  PlatformGraphicsDestroyInstance(instance);
-  UserFoldersFree(instance->editor);
+  EditorDestroy(instance->editor, instance);
   InstanceDestroy(instance);
   free(instance);
   std::filesystem::remove_all(home);

@@ -10,6 +10,8 @@
 #include "content/patch.h"
 #include "content/sample_index.h"
 #include "engine/instance.h"
+#include "platform/macos/dialog.h"
+#include "platform/macos/editor_view.h"
 #include "ui/editor_state.h"
 #include "ui/skin.h"
 #include "ui/text.h"
@@ -25,10 +27,12 @@ bool ProcessStart() {
   TextFontTableSet(fonts ? ResPack(fonts->offset) : nullptr, fonts ? fonts->size : 0);
   SkinLoad();
   SampleDatabaseLoadIndex();
+  PlatformAfterDialogHook = PlatformEditorAfterDialog;
   return true;
 }
 
 void ProcessStop() {
+  PlatformAfterDialogHook = nullptr;
   SkinPixelBuffersFree();
   MenuStringPoolClear();
   SampleDatabaseClear();

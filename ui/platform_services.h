@@ -34,6 +34,15 @@ void PlatformCursorSet(MyPlugin *instance, int32_t kind);
 // the windowing system can move it.
 void PlatformMoveMouseRelative(MyPlugin *instance, int32_t dx, int32_t dy);
 
+// Called by editor initialisation: creates the platform record, the frame
+// buffer of the editor's size and the view, hands the buffer to the editor,
+// sets up the user folders from the home folder, and opens the content
+// folders page when they were never chosen.
+void PlatformGraphicsInitialiseInstance(MyPlugin *instance);
+// Called by the editor's teardown: stops the timer, frees the buffer, the view
+// and the record, and clears the instance's slot.
+void PlatformGraphicsDestroyInstance(MyPlugin *instance);
+
 // After UIScale or UISkin changed: a buffer and view of the new size, the
 // hover ended, a redraw, and the standalone's window resized.
 void ScaleAndSkinChanged(MyPlugin *instance);

@@ -1,8 +1,9 @@
 // Standalone application entry point. Until its audio and MIDI hosts exist,
-// it starts one instance (checking the resource pack beside it), prints the
-// version and the preferences in use, and ends.
+// it starts one instance and its editor (checking the resource pack beside
+// it), prints the version and the preferences in use, and ends.
 #include "base/preferences.h"
 #include "base/version.h"
+#include "editor/editor_lifecycle.h"
 #include "editor/standalone.h"
 #include "engine/instance.h"
 #include "platform/instance_lifecycle.h"
@@ -39,6 +40,9 @@ int main(int argc, char **argv) {
     fprintf(stderr, "%s\n", RESPACK_MESSAGE_DAMAGED);
     return 1;
   }
+  // The standalone's editor is always shown; it is never torn down.
+  EditorInitialise(standaloneInstance.editor, &standaloneInstance);
+  standaloneInstance.feedback.editorVisible.store(1, std::memory_order_relaxed);
   printf("%s %s\n", SOLVANE_PRODUCT_NAME, SOLVANE_VERSION_TEXT);
   char path[4096];
   if (PreferencesPath(path, sizeof(path)))

@@ -20,8 +20,9 @@ void DialogShowQuestionWithCallback(MyPlugin *instance, const wchar_t *message, 
 // DialogShowTextPrompt and DialogBrowseFolder are declared with the platform
 // services, for the editor.
 
-// Set by the editor: ends the hover and redraws after a dialog's callback ran,
-// so what the callback changed is shown. Null until then.
+// Runs after a dialog's callback: PlatformEditorAfterDialog (the hover ends
+// and the view redraws, so what the callback changed is shown), set when the
+// first instance starts and cleared with the last. Tests may replace it.
 extern void (*PlatformAfterDialogHook)(MyPlugin *instance);
 // Calls the hook when it is set.
 void PlatformAfterDialog(MyPlugin *instance);

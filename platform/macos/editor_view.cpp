@@ -141,6 +141,13 @@ void PlatformGraphicsDestroyInstance(MyPlugin *instance) {
   std::atomic_ref<PlatformEditorWindow *>(instance->platformWindow).store(nullptr, std::memory_order_release);
 }
 
+void PlatformEditorAfterDialog(MyPlugin *instance) {
+  PlatformEditorWindow *record = Record(instance);
+  if (!record) return;  // the editor closed while the dialog was up
+  EditorMouseMove(instance, -1, -1, 0, 0, false, false);
+  ToolkitViewNeedsDisplay(record->view);
+}
+
 void PlatformGraphicsSetInstanceVisible(MyPlugin *instance, bool visible) {
   PlatformEditorWindow *record = Record(instance);
   if (!record) return;

@@ -26,12 +26,11 @@ struct PlatformEditorWindow {
 // The standalone's one instance: only its window follows the editor's size.
 extern MyPlugin *PlatformStandaloneInstance;
 
-// Creates the record, the frame buffer of the editor's size and the view,
-// hands the buffer to the editor, and sets up the user folders from the home
-// folder, opening the content folders page when they were never chosen.
-void PlatformGraphicsInitialiseInstance(MyPlugin *instance);
-// Stops the timer, frees the buffer, the view and the record, clears the slot.
-void PlatformGraphicsDestroyInstance(MyPlugin *instance);
+// PlatformGraphicsInitialiseInstance and PlatformGraphicsDestroyInstance are
+// declared with the platform services, for editor initialisation.
+// After a dialog's callback ran: ends the hover and redraws the view, so what
+// the callback changed is shown (the dialogs' after-dialog hook).
+void PlatformEditorAfterDialog(MyPlugin *instance);
 // Shows the view and starts its timer, or hides it and stops the timer.
 void PlatformGraphicsSetInstanceVisible(MyPlugin *instance, bool visible);
 // Puts the view into the parent window, or takes it out (null).

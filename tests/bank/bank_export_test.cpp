@@ -11,10 +11,9 @@
 #include <thread>
 
 #include "content/bank.h"
+#include "editor/editor_lifecycle.h"
 #include "platform/instance_lifecycle.h"
-#include "platform/macos/editor_view.h"
 #include "tests/bank/bank_fixture.h"
-#include "ui/user_folders.h"
 #include "ui/window.h"
 
 namespace {
@@ -82,8 +81,7 @@ TEST_F(BankTest, ExportShowsTheWaitPageWhileTheJobRuns) {
   while (!Exists("out.synthbank") && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(Exists("out.synthbank"));
-  PlatformGraphicsDestroyInstance(instance);
-  UserFoldersFree(instance->editor);
+  EditorDestroy(instance->editor, instance);
   InstanceDestroy(instance);
   free(instance);
   instance = nullptr;

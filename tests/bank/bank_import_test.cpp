@@ -13,10 +13,9 @@
 #include "content/bank.h"
 #include "content/sample_index.h"
 #include "engine/patch_record.h"
+#include "editor/editor_lifecycle.h"
 #include "platform/instance_lifecycle.h"
-#include "platform/macos/editor_view.h"
 #include "tests/bank/bank_fixture.h"
-#include "ui/user_folders.h"
 #include "ui/window.h"
 
 namespace {
@@ -292,8 +291,7 @@ TEST_F(BankTest, DestroyingTheInstanceWhileTheQuestionWaitsWritesNothing) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_GT(ToolkitHeadlessPendingCount(), 0u);
   // The main thread destroys the instance without turning its loop.
-  PlatformGraphicsDestroyInstance(instance);
-  UserFoldersFree(instance->editor);
+  EditorDestroy(instance->editor, instance);
   InstanceDestroy(instance);
   free(instance);
   instance = nullptr;

@@ -6,7 +6,7 @@
 #include "engine/instance.h"
 #include "ui/editor_state.h"
 #include "platform/instance_lifecycle.h"
-#include "platform/macos/editor_view.h"
+#include "editor/editor_lifecycle.h"
 #include "ui/user_folders.h"
 #include "platform/toolkit/headless/headless.h"
 #include "platform/toolkit/toolkit.h"
@@ -348,8 +348,7 @@ TEST_F(PatchTest, InitPatchSetting) {
 
 TEST_F(PatchTest, SavePatchPanelWritesTheChosenFileAndRenames) {
   ToolkitHeadlessSetMainThread();
-  instance->editor->editorOpen = 1;
-  PlatformGraphicsInitialiseInstance(instance);  // the view whose window carries the sheet
+  EditorInitialise(instance->editor, instance);  // the view whose window carries the sheet
   EditorSetPage(instance->editor, EDITOR_PAGE_NONE);  // a fresh HOME opened the content folders page
   mkdir(Path("Library").c_str(), 0775);
   mkdir(Path("Library/Preferences").c_str(), 0775);
@@ -378,7 +377,5 @@ TEST_F(PatchTest, SavePatchPanelWritesTheChosenFileAndRenames) {
   EXPECT_EQ(ToolkitHeadlessDialogAt(1)->message, "The selected file could not be accessed. The patch was not saved.");
   EXPECT_NE(ToolkitHeadlessDialogAt(1)->window, nullptr);  // a sheet on the editor
   ToolkitMainThreadPump();
-  instance->editor->editorOpen = 0;
-  PlatformGraphicsDestroyInstance(instance);
-  UserFoldersFree(instance->editor);
+  EditorDestroy(instance->editor, instance);
 }

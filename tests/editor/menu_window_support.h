@@ -1,11 +1,13 @@
-// Fixture of the menu tests: a live instance whose editor has its platform
-// view, so menus, prompts and error sheets reach the headless toolkit.
+// Fixture of the menu tests: a live instance whose editor is open with an
+// empty interface (the tests place their own elements) and its platform view,
+// so menus, prompts and error sheets reach the headless toolkit.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "editor/editor_lifecycle.h"
 #include "platform/macos/editor_view.h"
 #include "platform/toolkit/headless/headless.h"
 #include "tests/support/instance_fixture.h"
@@ -21,18 +23,16 @@ class MenuWindowTest : public LiveInstanceTest {
     if (HasFatalFailure()) return;
     ToolkitHeadlessReset();
     ToolkitHeadlessSetMainThread();
-    editor->editorOpen = 1;
-    PlatformGraphicsInitialiseInstance(instance);
+    EditorInterfaceSetForTesting("", 0);
+    ASSERT_TRUE(EditorInitialise(editor, instance));
     ASSERT_NE(instance->platformWindow, nullptr);
     EditorSetPage(editor, EDITOR_PAGE_NONE);  // a fresh HOME opened the content folders page
   }
   void TearDown() override {
     EXPECT_EQ(ToolkitHeadlessUnexpectedCount(), 0u) << "a dialog or menu was shown that the test did not script";
     EXPECT_EQ(ToolkitHeadlessUnusedExpectationCount(), 0u) << "a scripted dialog was never shown";
-    if (instance) {
-      PlatformGraphicsDestroyInstance(instance);
-      UserFoldersFree(editor);
-    }
+    if (instance) EditorDestroy(editor, instance);
+    EditorInterfaceSetForTesting(nullptr, 0);
     ToolkitHeadlessReset();
     LiveInstanceTest::TearDown();
   }

@@ -3,8 +3,7 @@
 #include "tests/platform/dialog_fixture.h"
 #include "platform/instance_lifecycle.h"
 
-#include "platform/macos/editor_view.h"
-#include "ui/user_folders.h"
+#include "editor/editor_lifecycle.h"
 
 #include <stdlib.h>
 #include "editor/editor_page.h"
@@ -28,8 +27,7 @@ void DialogTest::SetUp() {
   instance = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
   ASSERT_NE(instance, nullptr);
   InstanceInitialise(instance);
-  instance->editor->editorOpen = 1;
-  PlatformGraphicsInitialiseInstance(instance);  // the view whose window carries the sheets
+  EditorInitialise(instance->editor, instance);  // the view whose window carries the sheets
   ASSERT_NE(instance->platformWindow, nullptr);
   EditorSetPage(instance->editor, EDITOR_PAGE_NONE);  // a fresh HOME opened the content folders page
   afterDialogCount = 0;
@@ -43,8 +41,7 @@ void DialogTest::TearDown() {
   EXPECT_EQ(ToolkitHeadlessPendingCount(), 0u) << "a sheet was left unanswered";
   PlatformAfterDialogHook = nullptr;
   if (instance) {
-    PlatformGraphicsDestroyInstance(instance);
-    UserFoldersFree(instance->editor);
+    EditorDestroy(instance->editor, instance);
     InstanceDestroy(instance);
     free(instance);
   }
