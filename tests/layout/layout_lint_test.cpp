@@ -1,0 +1,131 @@
+// Lint of the interface file in the real pack: it parses without a message,
+// every statement builds an element, everything lies inside the page, the
+// decorative elements take no hits and no two elements that take the pointer
+// overlap in any state the tabs, the effect slots and the panel can reach.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/editor_page.h"
+#include "editor/synth_panels.h"
+#include "engine/parameter_ids.h"
+#include "tests/layout/layout_support.h"
+#include "ui/builtin_elements.h"
+
+namespace {
+
+constexpr int32_t PageWidth = 1381, PageHeight = 702;
+
+// Every slot content: empty, or one of the 18 effect units (6 kinds × 3 instances).
+std::vector<float> SlotContents() {
+  std::vector<float> contents = {0};
+  for (int i = 0; i < 3; i++)
+    for (int k = 0; k < 6; k++) contents.push_back(static_cast<float>(1 + 32 * i + k));
+  return contents;
+}
+
+// The tab masks the tab switchers can reach: one of envelope 1..3, Math 1, 2
+// or the matrix, with one of LFO 1..3.
+std::vector<uint32_t> TabMasks() {
+  std::vector<uint32_t> masks;
+  for (int shared : {8, 9, 10, 13, 14, 15})
+    for (int lfo : {18, 19, 20}) masks.push_back(1u << shared | 1u << lfo);
+  return masks;
+}
+
+bool Overlap(const UIElement &a, const UIElement &b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+std::string Describe(const UIElement &e) {
+  return "(" + std::to_string(e.x) + ", " + std::to_string(e.y) + ", " + std::to_string(e.w) + " x " +
+         std::to_string(e.h) + ") param " + std::to_string(e.param) + " cluster " + std::to_string(e.cluster);
+}
+
+}  // namespace
+
+using LayoutLintTest = LayoutTest;
+
+TEST_F(LayoutLintTest, ParsesWithoutAMessageAndEveryStatementBuildsAnElement) {
+  std::string text = InterfaceText();
+  UIElementArrayFree(&editor->templateElements);
+  testing::internal::CaptureStderr();
+  UIInterfaceFileParse(editor, text.data(), text.data() + text.size());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  // Statement names are the words followed by a colon; a name that neither
+  // the builder nor the synth knows would be dropped silently.
+  uint64_t statements = 0, previews = 0;
+  const char *position = text.data(), *end = text.data() + text.size();
+  UIToken previous = {nullptr, 0, UI_TOKEN_END};
+  for (UIToken token = UIParseToken(&position, end); token.kind != UI_TOKEN_END;
+       token = UIParseToken(&position, end)) {
+    if (token.kind == UI_TOKEN_COLON && previous.kind == UI_TOKEN_STRING)
+      (UITokenIs(previous, "preview_configuration") ? previews : statements)++;
+    previous = token;
+  }
+  EXPECT_EQ(editor->templateElements.count, statements);
+  EXPECT_EQ(previews, 2u);
+  for (int slot : {4, 5}) {
+    const PreviewSlot &p = editor->previewSlots[slot];
+    EXPECT_TRUE(p.w > 0 && p.h > 0 && p.x + p.w <= PageWidth && p.y + p.h <= PageHeight) << slot;
+  }
+}
+
+TEST_F(LayoutLintTest, ElementsLieInsideThePageAndDecorationsTakeNoHits) {
+  for (uint64_t i = 0; i < editor->templateElements.count; i++) {
+    const UIElement &e = editor->templateElements.items[i];
+    EXPECT_TRUE(e.x >= 0 && e.y >= 0 && e.w > 0 && e.h > 0 && e.x + e.w <= PageWidth && e.y + e.h <= PageHeight)
+        << Describe(e);
+    // A slot unit lies at the first slot; the window core moves it by up to 698.
+    if (e.cluster) EXPECT_LE(e.x + e.w + 698, PageWidth) << Describe(e);
+    if (e.handler == UnitBackgroundHandler || e.handler == InfoTextHandler)
+      EXPECT_TRUE(e.flags & ELEMENT_NO_HIT) << Describe(e);
+  }
+}
+
+TEST_F(LayoutLintTest, NoTwoElementsThatTakeThePointerOverlapInAnyReachableState) {
+  std::vector<float> contents = SlotContents();
+  int64_t n = static_cast<int64_t>(contents.size()), states = 0, faults = 0;
+  for (uint32_t mask : TabMasks()) {
+    // Every content in every slot: slot s takes content k + 6 s, so across
+    // the run every unit and the empty slot meet every position.
+    for (int64_t k = 0; k < n; k++) {
+      for (int s = 0; s < 3; s++) instance->parameters[PARAM_EFFECT_SLOT_1 + s] = contents[(k + 6 * s) % n];
+      editor->tabMask = mask;
+      EditorLayoutClusters(instance, editor);
+      std::vector<const UIElement *> taking;
+      for (uint64_t i = 0; i < editor->main.count; i++) {
+        const UIElement &e = editor->main.items[i];
+        if (ElementVisible(instance->parameters, editor, &e) && !(e.flags & ELEMENT_NO_HIT)) taking.push_back(&e);
+      }
+      for (size_t a = 0; a < taking.size(); a++)
+        for (size_t b = a + 1; b < taking.size(); b++)
+          if (Overlap(*taking[a], *taking[b]) && faults++ < 10)
+            ADD_FAILURE() << "tab mask " << std::hex << mask << std::dec << ": " << Describe(*taking[a])
+                          << " overlaps " << Describe(*taking[b]);
+      states++;
+    }
+  }
+  EXPECT_EQ(states, 18 * 19);
+  EXPECT_EQ(faults, 0);
+}
+
+TEST_F(LayoutLintTest, WithThePanelOpenNoMainElementTakesThePointer) {
+  EditorSetPage(editor, 1);
+  ASSERT_NE(editor->openPanel, nullptr);
+  for (uint64_t i = 0; i < editor->main.count; i++) {
+    const UIElement &e = editor->main.items[i];
+    UIElementArray *found = nullptr;
+    EditorHitTest({e.x + e.w / 2, e.y + e.h / 2}, editor, instance, &found);
+    EXPECT_NE(found, &editor->main) << Describe(e);
+  }
+  // The panel's own buttons do not overlap one another.
+  for (uint64_t a = 0; a < editor->panel.count; a++)
+    for (uint64_t b = a + 1; b < editor->panel.count; b++) {
+      const UIElement &x = editor->panel.items[a], &y = editor->panel.items[b];
+      if (x.handler != PopupBackgroundHandler && y.handler != PopupBackgroundHandler)
+        EXPECT_FALSE(Overlap(x, y)) << Describe(x) << " " << Describe(y);
+    }
+  EditorSetPage(editor, 0);
+}
