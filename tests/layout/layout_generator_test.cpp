@@ -42,7 +42,7 @@ TEST_F(LayoutgenTest, CheckedInFilesAreUpToDate) {
 TEST_F(LayoutgenTest, RepeatsOriginsAndFramesGiveOneStatementAndOneArtItemEach) {
   ASSERT_EQ(RunOnText("page 100 50\norigin 10 5\nrepeat i 2 20 0 {\n"
                       "element dial 0 0 10 10 param=\"Amp Gain{instance i}\" which={3*i+1} framed small\n}\n"
-                      "label 0 20 30 10 \"Gain\"\n"),
+                      "label 0 20 30 10 \"Gain\"\nunit_label lfo 5 6 20 10 \"Rate\" left\n"),
             0)
       << ReadFile("errors.txt");
   std::string text = ReadFile("interface.txt"), art = ReadFile("page_art_table.cpp");
@@ -52,6 +52,8 @@ TEST_F(LayoutgenTest, RepeatsOriginsAndFramesGiveOneStatementAndOneArtItemEach) 
   EXPECT_NE(art.find("{PAGE_ART_FRAME, 30, 5, 10, 10, L\"\"}"), std::string::npos);
   EXPECT_NE(art.find("{PAGE_ART_LABEL, 10, 25, 30, 10, L\"Gain\"}"), std::string::npos);
   EXPECT_NE(art.find("PageArtCount = 3;"), std::string::npos);
+  // Unit labels keep their image coordinates: the origin is not added.
+  EXPECT_NE(art.find("{PAGE_UNIT_LFO, 5, 6, 20, 10, L\"Rate\", 1}"), std::string::npos);
 }
 
 TEST_F(LayoutgenTest, FaultySourcesAreRefusedAtTheirLine) {
@@ -68,6 +70,8 @@ TEST_F(LayoutgenTest, FaultySourcesAreRefusedAtTheirLine) {
       {"page 100 50\nunedited 5 reason\n", ":2: expected 'unedited ROWS \"REASON\"'"},
       {"page 100 50\nlabel 0 0 5 5 \"open\n", ":2: a quoted text is not closed"},
       {"page 100 50\npicture 0 0 5 5\n", ":2: unknown statement"},
+      {"page 100 50\nunit_label lfo 600 0 20 10 \"Rate\"\n", ":2: the label does not lie inside the unit's background"},
+      {"page 100 50\nunit_label reverb 0 0 20 10 \"Rate\"\n", ":2: unknown unit"},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(RunOnText(c.text), 1) << c.text;

@@ -11,6 +11,7 @@
 #include "editor/synth_panels.h"
 #include "engine/parameter_ids.h"
 #include "tests/layout/layout_support.h"
+#include "tools/skinpainter/page_art.h"
 #include "ui/builtin_elements.h"
 
 namespace {
@@ -128,4 +129,57 @@ TEST_F(LayoutLintTest, WithThePanelOpenNoMainElementTakesThePointer) {
         EXPECT_FALSE(Overlap(x, y)) << Describe(x) << " " << Describe(y);
     }
   EditorSetPage(editor, 0);
+}
+
+namespace {
+
+struct UnitPlace {
+  PageUnit unit;
+  int32_t x, y;      // where the unit's background lies on the page (effects: the first slot)
+  uint32_t tabMask;  // the tab that shows it, or 0
+  int32_t cluster;   // the cluster of its first instance, or 0
+};
+
+const UnitPlace UnitPlaces[] = {
+    {PAGE_UNIT_ENVELOPE, 104, 280, 1u << 8, 0},  {PAGE_UNIT_MATH, 104, 280, 1u << 13, 0},
+    {PAGE_UNIT_MATRIX, 104, 280, 1u << 15, 0},   {PAGE_UNIT_LFO, 104, 456, 1u << 18, 0},
+    {PAGE_UNIT_TRANCEGATE, 240, 622, 0, 2},      {PAGE_UNIT_FIVE_BAND_EQ, 240, 622, 0, 3},
+    {PAGE_UNIT_BITCRUSHER, 240, 622, 0, 4},      {PAGE_UNIT_FLANGER, 240, 622, 0, 5},
+    {PAGE_UNIT_PATTERN_DELAY, 240, 622, 0, 6},   {PAGE_UNIT_DELAY_LINE, 240, 622, 0, 7},
+};
+
+}  // namespace
+
+TEST_F(LayoutLintTest, UnitLabelsSitBesideTheirControlsNotUnderThem) {
+  int checked = 0;
+  for (const UnitPlace &place : UnitPlaces) {
+    // The unit's background lies where the layout put it.
+    bool found = false;
+    for (uint64_t i = 0; i < editor->templateElements.count; i++) {
+      const UIElement &e = editor->templateElements.items[i];
+      if (e.handler != UnitBackgroundHandler) continue;
+      bool ours = place.tabMask ? e.tabMask == place.tabMask : e.cluster == place.cluster;
+      if (ours) found = e.x - (place.tabMask ? 6 : 0) == place.x && e.y - (place.tabMask ? 2 : 0) == place.y;
+      if (ours) break;
+    }
+    EXPECT_TRUE(found) << place.unit;
+    for (int l = 0; l < PageUnitLabelCount; l++) {
+      const PageUnitLabel &label = PageUnitLabels[l];
+      if (label.unit != place.unit) continue;
+      UIElement box = {};
+      box.x = place.x + label.x;
+      box.y = place.y + label.y;
+      box.w = label.w;
+      box.h = label.h;
+      for (uint64_t i = 0; i < editor->templateElements.count; i++) {
+        const UIElement &e = editor->templateElements.items[i];
+        bool ours = place.tabMask ? e.tabMask == place.tabMask : e.cluster == place.cluster;
+        if (ours && !(e.flags & ELEMENT_NO_HIT))
+          EXPECT_FALSE(Overlap(box, e)) << "\"" << testing::PrintToString(std::wstring(label.text)) << "\" over "
+                                        << Describe(e);
+      }
+      checked++;
+    }
+  }
+  EXPECT_EQ(checked, PageUnitLabelCount);
 }

@@ -34,6 +34,8 @@ struct Generator {
   std::string interface;
   std::string art;
   int artCount = 0;
+  std::string unitLabels;
+  int unitLabelCount = 0;
 };
 
 bool Fail(const Generator *g, int line, const char *why) {
@@ -268,6 +270,47 @@ bool ArtLine(Generator *g, const SourceLine &line, const ArtKind &kind) {
   return true;
 }
 
+struct UnitName {
+  const char *word;
+  const char *identifier;
+  int width, height;  // the unit background's size
+};
+
+const UnitName UnitNames[] = {
+    {"envelope", "PAGE_UNIT_ENVELOPE", 690, 152},
+    {"math", "PAGE_UNIT_MATH", 690, 152},
+    {"matrix", "PAGE_UNIT_MATRIX", 690, 152},
+    {"lfo", "PAGE_UNIT_LFO", 610, 152},
+    {"trancegate", "PAGE_UNIT_TRANCEGATE", 347, 76},
+    {"five_band_eq", "PAGE_UNIT_FIVE_BAND_EQ", 347, 76},
+    {"bitcrusher", "PAGE_UNIT_BITCRUSHER", 347, 76},
+    {"flanger", "PAGE_UNIT_FLANGER", 347, 76},
+    {"pattern_delay", "PAGE_UNIT_PATTERN_DELAY", 347, 76},
+    {"delay_line", "PAGE_UNIT_DELAY_LINE", 347, 76},
+};
+
+// unit_label UNIT X Y W H TEXT [left]: a label painted into the unit's
+// background image, at image coordinates (the origin is not added).
+bool UnitLabelLine(Generator *g, const SourceLine &line) {
+  if (line.words.size() != 7 && !(line.words.size() == 8 && line.words[7] == "left"))
+    return Fail(g, line.number, "expected 'unit_label UNIT X Y W H TEXT [left]'");
+  const UnitName *unit = nullptr;
+  for (const UnitName &u : UnitNames)
+    if (line.words[1] == u.word) unit = &u;
+  if (!unit) return Fail(g, line.number, "unknown unit");
+  int r[4];
+  for (int i = 0; i < 4; i++)
+    if (!NumberRead(g, line.number, line.words[2 + i], &r[i])) return false;
+  if (r[2] <= 0 || r[3] <= 0 || r[0] < 0 || r[1] < 0 || r[0] + r[2] > unit->width || r[1] + r[3] > unit->height)
+    return Fail(g, line.number, "the label does not lie inside the unit's background");
+  char row[600];
+  snprintf(row, sizeof(row), "    {%s, %d, %d, %d, %d, L\"%s\", %d},\n", unit->identifier, r[0], r[1], r[2], r[3],
+           line.words[6].c_str(), line.words.size() == 8 ? 1 : 0);
+  g->unitLabels += row;
+  g->unitLabelCount++;
+  return true;
+}
+
 bool LinesRun(Generator *g, size_t first, size_t end);
 
 // repeat VAR COUNT DX DY { ... }: the body COUNT times, VAR counting from 0,
@@ -323,6 +366,8 @@ bool LinesRun(Generator *g, size_t first, size_t end) {
       ok = ElementLine(g, line);
     } else if (kind == "preview") {
       ok = PreviewLine(g, line);
+    } else if (kind == "unit_label") {
+      ok = UnitLabelLine(g, line);
     } else if (kind == "repeat") {
       ok = RepeatRun(g, i, &next);
     } else if (kind == "unedited") {
@@ -376,7 +421,9 @@ int main(int argc, char **argv) {
       "// resources/layout/main.layout; do not edit.\n"
       "#include \"tools/skinpainter/page_art.h\"\n\n"
       "const PageArt PageArtItems[] = {\n" +
-      g.art + "};\nconst int PageArtCount = " + std::to_string(g.artCount) + ";\n";
+      g.art + "};\nconst int PageArtCount = " + std::to_string(g.artCount) +
+      ";\n\nconst PageUnitLabel PageUnitLabels[] = {\n" + g.unitLabels +
+      "};\nconst int PageUnitLabelCount = " + std::to_string(g.unitLabelCount) + ";\n";
   if (!FileWrite(argv[2], g.interface) || !FileWrite(argv[3], art)) return 1;
   return 0;
 }

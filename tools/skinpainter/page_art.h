@@ -1,5 +1,5 @@
 // The main page's painted art as the layout generator lists it: cards,
-// headings, labels and the frames around readouts, in design units.
+// headings, labels, the frames around readouts and the names in unit backgrounds.
 #pragma once
 
 enum PageArtKind {
@@ -24,3 +24,29 @@ struct PageArt {
 
 extern const PageArt PageArtItems[];
 extern const int PageArtCount;
+
+// The unit backgrounds that carry the names of their controls.
+enum PageUnit {
+  PAGE_UNIT_ENVELOPE,
+  PAGE_UNIT_MATH,
+  PAGE_UNIT_MATRIX,
+  PAGE_UNIT_LFO,
+  PAGE_UNIT_TRANCEGATE,
+  PAGE_UNIT_FIVE_BAND_EQ,
+  PAGE_UNIT_BITCRUSHER,
+  PAGE_UNIT_FLANGER,
+  PAGE_UNIT_PATTERN_DELAY,
+  PAGE_UNIT_DELAY_LINE,
+};
+
+// A control's name in a unit background, at image coordinates: centred in
+// the box, or left-aligned when left is set.
+struct PageUnitLabel {
+  PageUnit unit;
+  int x, y, w, h;
+  const wchar_t *text;
+  int left;
+};
+
+extern const PageUnitLabel PageUnitLabels[];
+extern const int PageUnitLabelCount;
