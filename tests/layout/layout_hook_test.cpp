@@ -77,6 +77,8 @@ TEST_F(LayoutHookTest, OverlaysCopyThePageAndFrameTheBadgesAtEveryScale) {
     EXPECT_EQ(surface[(17 * k) * w + 850 * k], grey) << scale;
     EXPECT_EQ(surface[(17 * k) * w + 885 * k], page->pixels[(17 * k) * page->pixelWidth + 885 * k]) << scale;
   }
+  UISettings.UIScale = 100;
+  SkinLoad();
   EditorSetFramebuffer(instance, pixels.data(), 1381, 702);
 }
 

@@ -78,8 +78,10 @@ TEST_F(LayoutLintTest, ElementsLieInsideThePageAndDecorationsTakeNoHits) {
     const UIElement &e = editor->templateElements.items[i];
     EXPECT_TRUE(e.x >= 0 && e.y >= 0 && e.w > 0 && e.h > 0 && e.x + e.w <= PageWidth && e.y + e.h <= PageHeight)
         << Describe(e);
-    // A slot unit lies at the first slot; the window core moves it by up to 698.
-    if (e.cluster) EXPECT_LE(e.x + e.w + 698, PageWidth) << Describe(e);
+    // A slot's element lies inside the first slot, where the window core
+    // places it by 0, 349 or 698: units in neighbouring slots never meet.
+    if (e.cluster)
+      EXPECT_TRUE(e.x >= 240 && e.x + e.w <= 240 + 347 && e.y >= 622 && e.y + e.h <= 622 + 76) << Describe(e);
     if (e.handler == UnitBackgroundHandler || e.handler == InfoTextHandler)
       EXPECT_TRUE(e.flags & ELEMENT_NO_HIT) << Describe(e);
   }

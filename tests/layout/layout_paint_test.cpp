@@ -50,5 +50,7 @@ TEST_F(LayoutPaintTest, TheEditorPaintsOverTheWholePageAndEveryDialShows) {
     std::string path = folder + "/main-page-" + std::to_string(scale) + ".png";
     EXPECT_TRUE(PNGWriteFile(path.c_str(), surface.data(), w, h, false)) << path;
   }
+  UISettings.UIScale = 100;
+  SkinLoad();
   EditorSetFramebuffer(instance, pixels.data(), 1381, 702);
 }
