@@ -53,7 +53,21 @@ TEST_F(LayoutgenTest, RepeatsOriginsAndFramesGiveOneStatementAndOneArtItemEach) 
   EXPECT_NE(art.find("{PAGE_ART_LABEL, 10, 25, 30, 10, L\"Gain\"}"), std::string::npos);
   EXPECT_NE(art.find("PageArtCount = 3;"), std::string::npos);
   // Unit labels keep their image coordinates: the origin is not added.
-  EXPECT_NE(art.find("{PAGE_UNIT_LFO, 5, 6, 20, 10, L\"Rate\", 1}"), std::string::npos);
+  EXPECT_NE(art.find("{PAGE_UNIT_LFO, PAGE_UNIT_ART_TEXT, 5, 6, 20, 10, L\"Rate\"}"), std::string::npos);
+}
+
+TEST_F(LayoutgenTest, UnitFramesGoIntoTheUnitBackgroundOnceEach) {
+  // Three tabs share one background: the same frame is listed once.
+  ASSERT_EQ(RunOnText("page 1000 500\nunit_origin 100 200\nrepeat t 3 0 0 {\n"
+                      "element pick_modulation_destination 150 230 40 20 framed=envelope tab={8+t}\n}\n"),
+            0)
+      << ReadFile("errors.txt");
+  std::string art = ReadFile("page_art_table.cpp");
+  EXPECT_NE(art.find("{PAGE_UNIT_ENVELOPE, PAGE_UNIT_ART_FRAME, 50, 30, 40, 20, L\"\"}"), std::string::npos) << art;
+  EXPECT_NE(art.find("PageUnitArtCount = 1;"), std::string::npos);
+  EXPECT_NE(art.find("PageArtCount = 0;"), std::string::npos);
+  EXPECT_EQ(RunOnText("page 1000 500\nunit_origin 100 200\nelement dial 90 200 40 20 framed=envelope\n"), 1);
+  EXPECT_NE(ReadFile("errors.txt").find(":3: the art does not lie inside the unit's background"), std::string::npos);
 }
 
 TEST_F(LayoutgenTest, FaultySourcesAreRefusedAtTheirLine) {
@@ -70,7 +84,7 @@ TEST_F(LayoutgenTest, FaultySourcesAreRefusedAtTheirLine) {
       {"page 100 50\nunedited 5 reason\n", ":2: expected 'unedited ROWS \"REASON\"'"},
       {"page 100 50\nlabel 0 0 5 5 \"open\n", ":2: a quoted text is not closed"},
       {"page 100 50\npicture 0 0 5 5\n", ":2: unknown statement"},
-      {"page 100 50\nunit_label lfo 600 0 20 10 \"Rate\"\n", ":2: the label does not lie inside the unit's background"},
+      {"page 100 50\nunit_label lfo 600 0 20 10 \"Rate\"\n", ":2: the art does not lie inside the unit's background"},
       {"page 100 50\nunit_label reverb 0 0 20 10 \"Rate\"\n", ":2: unknown unit"},
   };
   for (const Case &c : cases) {

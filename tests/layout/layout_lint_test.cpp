@@ -165,9 +165,11 @@ TEST_F(LayoutLintTest, UnitLabelsSitBesideTheirControlsNotUnderThem) {
       if (ours) break;
     }
     EXPECT_TRUE(found) << place.unit;
-    for (int l = 0; l < PageUnitLabelCount; l++) {
-      const PageUnitLabel &label = PageUnitLabels[l];
+    for (int l = 0; l < PageUnitArtCount; l++) {
+      const PageUnitArt &label = PageUnitArtItems[l];
       if (label.unit != place.unit) continue;
+      checked++;
+      if (label.style == PAGE_UNIT_ART_FRAME) continue;
       UIElement box = {};
       box.x = place.x + label.x;
       box.y = place.y + label.y;
@@ -180,8 +182,7 @@ TEST_F(LayoutLintTest, UnitLabelsSitBesideTheirControlsNotUnderThem) {
           EXPECT_FALSE(Overlap(box, e)) << "\"" << testing::PrintToString(std::wstring(label.text)) << "\" over "
                                         << Describe(e);
       }
-      checked++;
     }
   }
-  EXPECT_EQ(checked, PageUnitLabelCount);
+  EXPECT_EQ(checked, PageUnitArtCount);
 }

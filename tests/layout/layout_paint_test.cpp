@@ -18,11 +18,18 @@
 using LayoutPaintTest = LayoutTest;
 
 TEST_F(LayoutPaintTest, TheEditorPaintsOverTheWholePageAndEveryDialShows) {
-  const float slots[3] = {5, 35, 68};
-  for (int s = 0; s < 3; s++) instance->parameters[PARAM_EFFECT_SLOT_1 + s] = slots[s];
+  // Two states between them show every unit background but one envelope and one LFO.
+  struct State {
+    const char *name;
+    float slots[3];
+    uint32_t tabMask;
+  } states[] = {{"a", {5, 35, 68}, 0x40100}, {"b", {1, 2, 6}, 1u << 13 | 1u << 19}, {"c", {0, 0, 0}, 1u << 15 | 1u << 20}};
   std::string folder = std::string(SOLVANE_BINARY_DIR) + "/contact-sheets";
   mkdir(folder.c_str(), 0775);
+  for (const State &state : states)
   for (int scale : {100, 200}) {
+    for (int s = 0; s < 3; s++) instance->parameters[PARAM_EFFECT_SLOT_1 + s] = state.slots[s];
+    editor->tabMask = state.tabMask;
     UISettings.UIScale = scale;
     SkinLoad();
     int w = 1381 * scale / 100, h = 702 * scale / 100;
@@ -46,8 +53,8 @@ TEST_F(LayoutPaintTest, TheEditorPaintsOverTheWholePageAndEveryDialShows) {
       EXPECT_GT(changed, e.w * e.h * k * k / 10) << "dial at (" << e.x << ", " << e.y << ") " << scale;
       dials++;
     }
-    EXPECT_GT(dials, 50);
-    std::string path = folder + "/main-page-" + std::to_string(scale) + ".png";
+    EXPECT_GT(dials, 40);
+    std::string path = folder + "/main-page-" + state.name + "-" + std::to_string(scale) + ".png";
     EXPECT_TRUE(PNGWriteFile(path.c_str(), surface.data(), w, h, false)) << path;
   }
   UISettings.UIScale = 100;

@@ -34,8 +34,9 @@ struct Generator {
   std::string interface;
   std::string art;
   int artCount = 0;
-  std::string unitLabels;
-  int unitLabelCount = 0;
+  int unitOriginX = 0, unitOriginY = 0;
+  std::string unitArt;
+  int unitArtCount = 0;
 };
 
 bool Fail(const Generator *g, int line, const char *why) {
@@ -220,7 +221,61 @@ bool RectangleRead(Generator *g, const SourceLine &line, size_t first, int r[4])
   return true;
 }
 
-// element NAME X Y W H [key=value | flag | framed]...
+struct UnitName {
+  const char *word;
+  const char *identifier;
+  int width, height;  // the unit background's size
+};
+
+const UnitName UnitNames[] = {
+    {"envelope", "PAGE_UNIT_ENVELOPE", 690, 152},
+    {"math", "PAGE_UNIT_MATH", 690, 152},
+    {"matrix", "PAGE_UNIT_MATRIX", 690, 152},
+    {"lfo", "PAGE_UNIT_LFO", 610, 152},
+    {"trancegate", "PAGE_UNIT_TRANCEGATE", 347, 76},
+    {"five_band_eq", "PAGE_UNIT_FIVE_BAND_EQ", 347, 76},
+    {"bitcrusher", "PAGE_UNIT_BITCRUSHER", 347, 76},
+    {"flanger", "PAGE_UNIT_FLANGER", 347, 76},
+    {"pattern_delay", "PAGE_UNIT_PATTERN_DELAY", 347, 76},
+    {"delay_line", "PAGE_UNIT_DELAY_LINE", 347, 76},
+};
+
+const UnitName *UnitNamed(const std::string &word) {
+  for (const UnitName &u : UnitNames)
+    if (word == u.word) return &u;
+  return nullptr;
+}
+
+// One piece of a unit background's art at image coordinates; a piece given
+// again (every envelope shares one background) is listed once.
+bool UnitArtAppend(Generator *g, int line, const UnitName *unit, const int r[4], const std::string &text,
+                   const char *style) {
+  if (r[2] <= 0 || r[3] <= 0 || r[0] < 0 || r[1] < 0 || r[0] + r[2] > unit->width || r[1] + r[3] > unit->height)
+    return Fail(g, line, "the art does not lie inside the unit's background");
+  char row[600];
+  snprintf(row, sizeof(row), "    {%s, %s, %d, %d, %d, %d, L\"%s\"},\n", unit->identifier, style, r[0], r[1], r[2],
+           r[3], text.c_str());
+  if (g->unitArt.find(row) != std::string::npos) return true;
+  g->unitArt += row;
+  g->unitArtCount++;
+  return true;
+}
+
+// unit_label UNIT X Y W H TEXT [left]: a control's name painted into the
+// unit's background image, at image coordinates (no origin is added).
+bool UnitLabelLine(Generator *g, const SourceLine &line) {
+  if (line.words.size() != 7 && !(line.words.size() == 8 && line.words[7] == "left"))
+    return Fail(g, line.number, "expected 'unit_label UNIT X Y W H TEXT [left]'");
+  const UnitName *unit = UnitNamed(line.words[1]);
+  if (!unit) return Fail(g, line.number, "unknown unit");
+  int r[4];
+  for (int i = 0; i < 4; i++)
+    if (!NumberRead(g, line.number, line.words[2 + i], &r[i])) return false;
+  return UnitArtAppend(g, line.number, unit, r, line.words[6],
+                       line.words.size() == 8 ? "PAGE_UNIT_ART_TEXT" : "PAGE_UNIT_ART_LABEL");
+}
+
+// element NAME X Y W H [key=value | flag | framed | framed=UNIT]...
 bool ElementLine(Generator *g, const SourceLine &line) {
   int r[4];
   if (line.words.size() < 2) return Fail(g, line.number, "expected 'element NAME X Y W H ...'");
@@ -232,6 +287,15 @@ bool ElementLine(Generator *g, const SourceLine &line) {
     if (!WordExpand(g, line.number, line.words[i], &word)) return false;
     if (word == "framed") {
       ArtAppend(g, "PAGE_ART_FRAME", r[0], r[1], r[2], r[3], "");
+      continue;
+    }
+    // framed=UNIT: the frame goes into that unit's background, which lies
+    // at the unit origin.
+    if (word.compare(0, 7, "framed=") == 0) {
+      const UnitName *unit = UnitNamed(word.substr(7));
+      if (!unit) return Fail(g, line.number, "unknown unit");
+      int inUnit[4] = {r[0] - g->unitOriginX, r[1] - g->unitOriginY, r[2], r[3]};
+      if (!UnitArtAppend(g, line.number, unit, inUnit, "", "PAGE_UNIT_ART_FRAME")) return false;
       continue;
     }
     size_t equals = word.find('=');
@@ -267,47 +331,6 @@ bool ArtLine(Generator *g, const SourceLine &line, const ArtKind &kind) {
   std::string text;
   if (kind.hasText && !WordExpand(g, line.number, line.words[5], &text)) return false;
   ArtAppend(g, kind.identifier, r[0], r[1], r[2], r[3], text);
-  return true;
-}
-
-struct UnitName {
-  const char *word;
-  const char *identifier;
-  int width, height;  // the unit background's size
-};
-
-const UnitName UnitNames[] = {
-    {"envelope", "PAGE_UNIT_ENVELOPE", 690, 152},
-    {"math", "PAGE_UNIT_MATH", 690, 152},
-    {"matrix", "PAGE_UNIT_MATRIX", 690, 152},
-    {"lfo", "PAGE_UNIT_LFO", 610, 152},
-    {"trancegate", "PAGE_UNIT_TRANCEGATE", 347, 76},
-    {"five_band_eq", "PAGE_UNIT_FIVE_BAND_EQ", 347, 76},
-    {"bitcrusher", "PAGE_UNIT_BITCRUSHER", 347, 76},
-    {"flanger", "PAGE_UNIT_FLANGER", 347, 76},
-    {"pattern_delay", "PAGE_UNIT_PATTERN_DELAY", 347, 76},
-    {"delay_line", "PAGE_UNIT_DELAY_LINE", 347, 76},
-};
-
-// unit_label UNIT X Y W H TEXT [left]: a label painted into the unit's
-// background image, at image coordinates (the origin is not added).
-bool UnitLabelLine(Generator *g, const SourceLine &line) {
-  if (line.words.size() != 7 && !(line.words.size() == 8 && line.words[7] == "left"))
-    return Fail(g, line.number, "expected 'unit_label UNIT X Y W H TEXT [left]'");
-  const UnitName *unit = nullptr;
-  for (const UnitName &u : UnitNames)
-    if (line.words[1] == u.word) unit = &u;
-  if (!unit) return Fail(g, line.number, "unknown unit");
-  int r[4];
-  for (int i = 0; i < 4; i++)
-    if (!NumberRead(g, line.number, line.words[2 + i], &r[i])) return false;
-  if (r[2] <= 0 || r[3] <= 0 || r[0] < 0 || r[1] < 0 || r[0] + r[2] > unit->width || r[1] + r[3] > unit->height)
-    return Fail(g, line.number, "the label does not lie inside the unit's background");
-  char row[600];
-  snprintf(row, sizeof(row), "    {%s, %d, %d, %d, %d, L\"%s\", %d},\n", unit->identifier, r[0], r[1], r[2], r[3],
-           line.words[6].c_str(), line.words.size() == 8 ? 1 : 0);
-  g->unitLabels += row;
-  g->unitLabelCount++;
   return true;
 }
 
@@ -368,6 +391,10 @@ bool LinesRun(Generator *g, size_t first, size_t end) {
       ok = PreviewLine(g, line);
     } else if (kind == "unit_label") {
       ok = UnitLabelLine(g, line);
+    } else if (kind == "unit_origin") {
+      if (line.words.size() != 3) return Fail(g, line.number, "expected 'unit_origin X Y'");
+      ok = NumberRead(g, line.number, line.words[1], &g->unitOriginX) &&
+           NumberRead(g, line.number, line.words[2], &g->unitOriginY);
     } else if (kind == "repeat") {
       ok = RepeatRun(g, i, &next);
     } else if (kind == "unedited") {
@@ -422,8 +449,8 @@ int main(int argc, char **argv) {
       "#include \"tools/skinpainter/page_art.h\"\n\n"
       "const PageArt PageArtItems[] = {\n" +
       g.art + "};\nconst int PageArtCount = " + std::to_string(g.artCount) +
-      ";\n\nconst PageUnitLabel PageUnitLabels[] = {\n" + g.unitLabels +
-      "};\nconst int PageUnitLabelCount = " + std::to_string(g.unitLabelCount) + ";\n";
+      ";\n\nconst PageUnitArt PageUnitArtItems[] = {\n" + g.unitArt +
+      "};\nconst int PageUnitArtCount = " + std::to_string(g.unitArtCount) + ";\n";
   if (!FileWrite(argv[2], g.interface) || !FileWrite(argv[3], art)) return 1;
   return 0;
 }

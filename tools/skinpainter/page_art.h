@@ -39,14 +39,19 @@ enum PageUnit {
   PAGE_UNIT_DELAY_LINE,
 };
 
-// A control's name in a unit background, at image coordinates: centred in
-// the box, or left-aligned when left is set.
-struct PageUnitLabel {
-  PageUnit unit;
-  int x, y, w, h;
-  const wchar_t *text;
-  int left;
+enum PageUnitArtStyle {
+  PAGE_UNIT_ART_LABEL,  // a control's name, centred in the box
+  PAGE_UNIT_ART_TEXT,   // a name beside a control, left-aligned
+  PAGE_UNIT_ART_FRAME,  // a recessed frame around a picker's rectangle
 };
 
-extern const PageUnitLabel PageUnitLabels[];
-extern const int PageUnitLabelCount;
+// A piece of a unit background's art, at image coordinates.
+struct PageUnitArt {
+  PageUnit unit;
+  PageUnitArtStyle style;
+  int x, y, w, h;
+  const wchar_t *text;
+};
+
+extern const PageUnitArt PageUnitArtItems[];
+extern const int PageUnitArtCount;

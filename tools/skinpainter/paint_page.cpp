@@ -2,6 +2,7 @@
 // and the about page of the skin.
 #include "tools/skinpainter/paint.h"
 #include "tools/skinpainter/page_art.h"
+#include "tools/skinpainter/paint_unit_art.h"
 
 #include "ui/palette.h"
 #include "ui/text.h"
@@ -15,8 +16,6 @@ const uint32_t CardEdge = PaintArgb(0xff2b2c31);
 const uint32_t Separator = PaintArgb(0xff2a2b30);
 const uint32_t WellFace = PaintArgb(0xff0e0f11);
 const uint32_t WellEdge = PaintArgb(0xff050607);
-const uint32_t FrameFace = PaintArgb(0xff0b0c0d);
-const uint32_t FrameEdge = PaintArgb(0xff34363c);
 const uint32_t LcdTop = PaintArgb(0xffc6d2c0);
 const uint32_t LcdBottom = PaintArgb(0xffb3bfad);
 const uint32_t LcdEdge = PaintArgb(0xff060807);
@@ -50,11 +49,6 @@ void ArtHeading(PaintCanvas *c, const PageArt &a) {
   PaintRoundRect(c, F(a.x), F(a.y + a.h / 2 - 4), 2, 8, 1, PaintAccentTint(0.15f));
   PaintLabel(c, a.text, F(a.x + 6), F(a.y), F(a.w - 6), F(a.h), PaintOpaque(PAL_TXT_MAIN_LABEL_DIM), TEXT_ALIGN_LEFT,
              0);
-}
-
-void ArtFrame(PaintCanvas *c, const PageArt &a) {
-  PaintGradientBox(c, a.x, a.y, a.w, a.h, 3, 1, FrameFace, PaintArgb(0xff111214), FrameEdge);
-  PaintRect(c, F(a.x + 3), F(a.y + 1), F(a.w - 6), 1, 0x50000000);
 }
 
 void ArtLcd(PaintCanvas *c, const PageArt &a) {
@@ -91,7 +85,7 @@ void ArtItemPaint(PaintCanvas *c, const PageArt &a) {
       PaintLabel(c, a.text, F(a.x), F(a.y), F(a.w), F(a.h), PaintOpaque(PAL_TXT_MAIN_LABEL), TEXT_ALIGN_LEFT, 0);
       break;
     case PAGE_ART_FRAME:
-      ArtFrame(c, a);
+      PaintReadoutFrame(c, a.x, a.y, a.w, a.h);
       break;
     case PAGE_ART_LCD:
       ArtLcd(c, a);
