@@ -37,6 +37,11 @@ class LayoutTest : public LiveInstanceTest {
     ASSERT_GT(editor->templateElements.count, 0u);
     EditorLayoutClusters(instance, editor);
   }
+  // The hint texts and curve editor options the parse kept.
+  void TearDown() override {
+    if (editor) UIOwnedListFree(&editor->mainOwned);
+    LiveInstanceTest::TearDown();
+  }
   // The interface item's text.
   std::string InterfaceText() {
     const ResPackItem *item = ResPackFind("interface");
