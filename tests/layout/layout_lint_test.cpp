@@ -4,9 +4,12 @@
 // overlap in any state the tabs, the effect slots and the panel can reach.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 #include <vector>
 
+#include "content/editor_hook.h"
 #include "editor/editor_page.h"
 #include "editor/synth_panels.h"
 #include "engine/parameter_ids.h"
@@ -97,6 +100,11 @@ TEST_F(LayoutLintTest, NoTwoElementsThatTakeThePointerOverlapInAnyReachableState
       for (int s = 0; s < 3; s++) instance->parameters[PARAM_EFFECT_SLOT_1 + s] = contents[(k + 6 * s) % n];
       editor->tabMask = mask;
       EditorLayoutClusters(instance, editor);
+      // The units stand where message 26 places the clusters.
+      ClusterPlacement placed[3];
+      memcpy(placed, editor->placements, sizeof(placed));
+      SynthEditorHook(instance, editor, instance, HOOK_LAYOUT_CLUSTERS, 0, nullptr);
+      ASSERT_EQ(memcmp(placed, editor->placements, sizeof(placed)), 0) << k;
       std::vector<const UIElement *> taking;
       for (uint64_t i = 0; i < editor->main.count; i++) {
         const UIElement &e = editor->main.items[i];

@@ -183,14 +183,19 @@ std::string InterfaceValue(const std::string &value) {
   return word ? value : "\"" + value + "\"";
 }
 
-void ArtAppend(Generator *g, const char *kind, int x, int y, int w, int h, const std::string &text) {
+// The text as the inside of a C++ string literal.
+std::string Escaped(const std::string &text) {
   std::string escaped;
   for (char c : text) {
     if (c == '"' || c == '\\') escaped.push_back('\\');
     escaped.push_back(c);
   }
+  return escaped;
+}
+
+void ArtAppend(Generator *g, const char *kind, int x, int y, int w, int h, const std::string &text) {
   char row[600];
-  snprintf(row, sizeof(row), "    {%s, %d, %d, %d, %d, L\"%s\"},\n", kind, x, y, w, h, escaped.c_str());
+  snprintf(row, sizeof(row), "    {%s, %d, %d, %d, %d, L\"%s\"},\n", kind, x, y, w, h, Escaped(text).c_str());
   g->art += row;
   g->artCount++;
 }
@@ -254,7 +259,7 @@ bool UnitArtAppend(Generator *g, int line, const UnitName *unit, const int r[4],
     return Fail(g, line, "the art does not lie inside the unit's background");
   char row[600];
   snprintf(row, sizeof(row), "    {%s, %s, %d, %d, %d, %d, L\"%s\"},\n", unit->identifier, style, r[0], r[1], r[2],
-           r[3], text.c_str());
+           r[3], Escaped(text).c_str());
   if (g->unitArt.find(row) != std::string::npos) return true;
   g->unitArt += row;
   g->unitArtCount++;
