@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "content/editor_hook.h"
+#include "editor/choice_controls.h"
 #include "editor/editor_page.h"
 #include "editor/synth_panels.h"
 #include "engine/parameter_ids.h"
@@ -62,8 +63,7 @@ TEST_F(LayoutLintTest, ParsesWithoutAMessageAndEveryStatementBuildsAnElement) {
   uint64_t statements = 0, previews = 0;
   const char *position = text.data(), *end = text.data() + text.size();
   UIToken previous = {nullptr, 0, UI_TOKEN_END};
-  for (UIToken token = UIParseToken(&position, end); token.kind != UI_TOKEN_END;
-       token = UIParseToken(&position, end)) {
+  for (UIToken token = UIParseToken(&position, end); token.kind != UI_TOKEN_END; token = UIParseToken(&position, end)) {
     if (token.kind == UI_TOKEN_COLON && previous.kind == UI_TOKEN_STRING)
       (UITokenIs(previous, "preview_configuration") ? previews : statements)++;
     previous = token;
@@ -113,8 +113,8 @@ TEST_F(LayoutLintTest, NoTwoElementsThatTakeThePointerOverlapInAnyReachableState
       for (size_t a = 0; a < taking.size(); a++)
         for (size_t b = a + 1; b < taking.size(); b++)
           if (Overlap(*taking[a], *taking[b]) && faults++ < 10)
-            ADD_FAILURE() << "tab mask " << std::hex << mask << std::dec << ": " << Describe(*taking[a])
-                          << " overlaps " << Describe(*taking[b]);
+            ADD_FAILURE() << "tab mask " << std::hex << mask << std::dec << ": " << Describe(*taking[a]) << " overlaps "
+                          << Describe(*taking[b]);
       states++;
     }
   }
@@ -146,16 +146,16 @@ namespace {
 struct UnitPlace {
   PageUnit unit;
   int32_t x, y;      // where the unit's background lies on the page (effects: the first slot)
-  uint32_t tabMask;  // the tab that shows it, or 0
+  uint32_t tabMask;  // the tabs that show it (one unit each), or 0
   int32_t cluster;   // the cluster of its first instance, or 0
 };
 
 const UnitPlace UnitPlaces[] = {
-    {PAGE_UNIT_ENVELOPE, 104, 280, 1u << 8, 0},  {PAGE_UNIT_MATH, 104, 280, 1u << 13, 0},
-    {PAGE_UNIT_MATRIX, 104, 280, 1u << 15, 0},   {PAGE_UNIT_LFO, 104, 456, 1u << 18, 0},
-    {PAGE_UNIT_TRANCEGATE, 240, 622, 0, 2},      {PAGE_UNIT_FIVE_BAND_EQ, 240, 622, 0, 3},
-    {PAGE_UNIT_BITCRUSHER, 240, 622, 0, 4},      {PAGE_UNIT_FLANGER, 240, 622, 0, 5},
-    {PAGE_UNIT_PATTERN_DELAY, 240, 622, 0, 6},   {PAGE_UNIT_DELAY_LINE, 240, 622, 0, 7},
+    {PAGE_UNIT_ENVELOPE, 104, 280, 0x700, 0},  {PAGE_UNIT_MATH, 104, 280, 0x6000, 0},
+    {PAGE_UNIT_MATRIX, 104, 280, 0x8000, 0},   {PAGE_UNIT_LFO, 104, 456, 0x1c0000, 0},
+    {PAGE_UNIT_TRANCEGATE, 240, 622, 0, 2},    {PAGE_UNIT_FIVE_BAND_EQ, 240, 622, 0, 3},
+    {PAGE_UNIT_BITCRUSHER, 240, 622, 0, 4},    {PAGE_UNIT_FLANGER, 240, 622, 0, 5},
+    {PAGE_UNIT_PATTERN_DELAY, 240, 622, 0, 6}, {PAGE_UNIT_DELAY_LINE, 240, 622, 0, 7},
 };
 
 }  // namespace
@@ -168,7 +168,7 @@ TEST_F(LayoutLintTest, UnitLabelsSitBesideTheirControlsNotUnderThem) {
     for (uint64_t i = 0; i < editor->templateElements.count; i++) {
       const UIElement &e = editor->templateElements.items[i];
       if (e.handler != UnitBackgroundHandler) continue;
-      bool ours = place.tabMask ? e.tabMask == place.tabMask : e.cluster == place.cluster;
+      bool ours = place.tabMask ? (e.tabMask & place.tabMask) != 0 : e.cluster == place.cluster;
       if (ours) found = e.x - (place.tabMask ? 6 : 0) == place.x && e.y - (place.tabMask ? 2 : 0) == place.y;
       if (ours) break;
     }
@@ -185,7 +185,7 @@ TEST_F(LayoutLintTest, UnitLabelsSitBesideTheirControlsNotUnderThem) {
       box.h = label.h;
       for (uint64_t i = 0; i < editor->templateElements.count; i++) {
         const UIElement &e = editor->templateElements.items[i];
-        bool ours = place.tabMask ? e.tabMask == place.tabMask : e.cluster == place.cluster;
+        bool ours = place.tabMask ? (e.tabMask & place.tabMask) != 0 : e.cluster == place.cluster;
         if (ours && !(e.flags & ELEMENT_NO_HIT))
           EXPECT_FALSE(Overlap(box, e)) << "\"" << testing::PrintToString(std::wstring(label.text)) << "\" over "
                                         << Describe(e);
@@ -193,4 +193,42 @@ TEST_F(LayoutLintTest, UnitLabelsSitBesideTheirControlsNotUnderThem) {
     }
   }
   EXPECT_EQ(checked, PageUnitArtCount);
+}
+
+namespace {
+
+bool IsReadout(UIElementHandler handler) {
+  return handler == PickModulationDestinationHandler || handler == PickModulationSourceHandler ||
+         handler == PickPitchQuantizeHandler || handler == PolyphonyButtonHandler;
+}
+
+}  // namespace
+
+TEST_F(LayoutLintTest, EveryPickerAndReadoutSitsInItsPaintedFrame) {
+  int framed = 0;
+  for (uint64_t i = 0; i < editor->templateElements.count; i++) {
+    const UIElement &e = editor->templateElements.items[i];
+    if (!IsReadout(e.handler)) continue;
+    bool found = false;
+    if (e.tabMask == 0 && e.cluster == 0) {
+      // On the page itself: a frame of the page art at the element's rectangle.
+      for (int a = 0; a < PageArtCount && !found; a++) {
+        const PageArt &art = PageArtItems[a];
+        found = art.kind == PAGE_ART_FRAME && art.x == e.x && art.y == e.y && art.w == e.w && art.h == e.h;
+      }
+    } else {
+      // In a unit: a frame in that unit's background at the same place.
+      for (const UnitPlace &place : UnitPlaces) {
+        if (place.tabMask ? (e.tabMask & place.tabMask) == 0 : e.cluster != place.cluster) continue;
+        for (int a = 0; a < PageUnitArtCount && !found; a++) {
+          const PageUnitArt &art = PageUnitArtItems[a];
+          found = art.unit == place.unit && art.style == PAGE_UNIT_ART_FRAME && art.x == e.x - place.x &&
+                  art.y == e.y - place.y && art.w == e.w && art.h == e.h;
+        }
+      }
+    }
+    EXPECT_TRUE(found) << Describe(e);
+    framed += found;
+  }
+  EXPECT_GT(framed, 40);
 }

@@ -106,8 +106,11 @@ int ExpressionOperand(Expression *e) {
   if (*e->p == '(') {
     e->p++;
     int value = ExpressionSum(e);
-    if (*e->p != ')') e->ok = false;
-    else e->p++;
+    if (*e->p == ')') {
+      e->p++;
+    } else {
+      e->ok = false;
+    }
     return value;
   }
   if (isdigit(static_cast<unsigned char>(*e->p))) return static_cast<int>(strtol(e->p, const_cast<char **>(&e->p), 10));
@@ -156,8 +159,11 @@ bool WordExpand(const Generator *g, int line, const std::string &word, std::stri
     Expression e = {inner.c_str() + (suffix ? 9 : 0), g, true};
     int value = ExpressionSum(&e);
     if (!e.ok || *e.p) return Fail(g, line, "expected an expression of numbers and repeat variables");
-    if (!suffix) *out += std::to_string(value);
-    else if (value > 0) *out += " (" + std::to_string(value + 1) + ")";
+    if (!suffix) {
+      *out += std::to_string(value);
+    } else if (value > 0) {
+      *out += " (" + std::to_string(value + 1) + ")";
+    }
     i = close;
   }
   return true;
@@ -207,11 +213,16 @@ struct ArtKind {
 };
 
 const ArtKind ArtKinds[] = {
-    {"card", "PAGE_ART_CARD", true},       {"well", "PAGE_ART_WELL", false},
-    {"heading", "PAGE_ART_HEADING", true}, {"label", "PAGE_ART_LABEL", true},
-    {"text", "PAGE_ART_TEXT", true},       {"frame", "PAGE_ART_FRAME", false},
-    {"lcd", "PAGE_ART_LCD", false},        {"arrow_left", "PAGE_ART_ARROW_LEFT", false},
-    {"arrow_right", "PAGE_ART_ARROW_RIGHT", false}, {"divider", "PAGE_ART_DIVIDER", false},
+    {"card", "PAGE_ART_CARD", true},
+    {"well", "PAGE_ART_WELL", false},
+    {"heading", "PAGE_ART_HEADING", true},
+    {"label", "PAGE_ART_LABEL", true},
+    {"text", "PAGE_ART_TEXT", true},
+    {"frame", "PAGE_ART_FRAME", false},
+    {"lcd", "PAGE_ART_LCD", false},
+    {"arrow_left", "PAGE_ART_ARROW_LEFT", false},
+    {"arrow_right", "PAGE_ART_ARROW_RIGHT", false},
+    {"divider", "PAGE_ART_DIVIDER", false},
     {"logo", "PAGE_ART_LOGO", true},
 };
 
@@ -331,7 +342,8 @@ bool PreviewLine(Generator *g, const SourceLine &line) {
 bool ArtLine(Generator *g, const SourceLine &line, const ArtKind &kind) {
   int r[4];
   size_t words = kind.hasText ? 6 : 5;
-  if (line.words.size() != words) return Fail(g, line.number, kind.hasText ? "expected X Y W H TEXT" : "expected X Y W H");
+  if (line.words.size() != words)
+    return Fail(g, line.number, kind.hasText ? "expected X Y W H TEXT" : "expected X Y W H");
   if (!RectangleRead(g, line, 1, r)) return false;
   std::string text;
   if (kind.hasText && !WordExpand(g, line.number, line.words[5], &text)) return false;
@@ -346,7 +358,8 @@ bool LinesRun(Generator *g, size_t first, size_t end);
 bool RepeatRun(Generator *g, size_t at, size_t *next) {
   const SourceLine &line = g->lines[at];
   int count, dx, dy;
-  if (line.words.size() != 6 || line.words[5] != "{") return Fail(g, line.number, "expected 'repeat VAR COUNT DX DY {'");
+  if (line.words.size() != 6 || line.words[5] != "{")
+    return Fail(g, line.number, "expected 'repeat VAR COUNT DX DY {'");
   if (!NumberRead(g, line.number, line.words[2], &count) || !NumberRead(g, line.number, line.words[3], &dx) ||
       !NumberRead(g, line.number, line.words[4], &dy))
     return false;

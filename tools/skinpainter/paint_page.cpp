@@ -32,8 +32,7 @@ void ArtLogo(PaintCanvas *c, const PageArt &a) {
   PaintArc(c, F(a.x + 26), cy, 10, 0.75f * 3.14159265f, 2.0f * 3.14159265f, 2.8f, PaintAccent(), true);
   PaintDisc(c, F(a.x + 26), cy, 3.4f, PaintAccentTint(0.3f));
   float width = PaintLettering(c, F(a.x + 46), cy + 8, 16, 2.3f, PaintOpaque(PAL_TXT_BRIGHT_LABEL));
-  PaintLabel(c, a.text, F(a.x + 56) + width, cy - 8, 200, 16, PaintOpaque(PAL_TXT_MAIN_LABEL_DIM), TEXT_ALIGN_LEFT,
-             0);
+  PaintLabel(c, a.text, F(a.x + 56) + width, cy - 8, 200, 16, PaintOpaque(PAL_TXT_MAIN_LABEL_DIM), TEXT_ALIGN_LEFT, 0);
 }
 
 void ArtCard(PaintCanvas *c, const PageArt &a) {
