@@ -232,3 +232,23 @@ TEST_F(LayoutLintTest, EveryPickerAndReadoutSitsInItsPaintedFrame) {
   }
   EXPECT_GT(framed, 40);
 }
+
+TEST_F(LayoutLintTest, ModulatorHeadingsClearTheControlsOfTheirUnit) {
+  int headings = 0;
+  for (uint64_t i = 0; i < editor->templateElements.count; i++) {
+    const UIElement &unit = editor->templateElements.items[i];
+    if (unit.handler != UnitBackgroundHandler || unit.tabMask == 0 || unit.tabMask == 1u << 15) continue;
+    // The widest heading image, where the unit background draws it.
+    UIElement heading = {};
+    heading.x = unit.x + 101;
+    heading.y = unit.y + 11;
+    heading.w = 72;
+    heading.h = 12;
+    for (uint64_t j = 0; j < editor->templateElements.count; j++) {
+      const UIElement &e = editor->templateElements.items[j];
+      if (j != i && e.tabMask == unit.tabMask) EXPECT_FALSE(Overlap(heading, e)) << Describe(e);
+    }
+    headings++;
+  }
+  EXPECT_EQ(headings, 8);
+}
