@@ -222,6 +222,7 @@ const ArtKind ArtKinds[] = {
     {"lcd", "PAGE_ART_LCD", false},
     {"arrow_left", "PAGE_ART_ARROW_LEFT", false},
     {"arrow_right", "PAGE_ART_ARROW_RIGHT", false},
+    {"arrow_down", "PAGE_ART_ARROW_DOWN", false},
     {"divider", "PAGE_ART_DIVIDER", false},
     {"logo", "PAGE_ART_LOGO", true},
 };

@@ -12,6 +12,7 @@ enum PageArtKind {
   PAGE_ART_LCD,          // the light display behind the patch name and author
   PAGE_ART_ARROW_LEFT,   // the previous-patch arrow
   PAGE_ART_ARROW_RIGHT,  // the next-patch arrow
+  PAGE_ART_ARROW_DOWN,   // the mark of a readout that opens a menu
   PAGE_ART_DIVIDER,      // a thin line (its box's width or height is 1)
   PAGE_ART_LOGO,         // the product mark and its line of text
 };

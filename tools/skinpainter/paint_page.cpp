@@ -63,6 +63,13 @@ void ArtArrow(PaintCanvas *c, const PageArt &a, bool right) {
   PaintPolygon(c, right ? rightward : left, 3, LcdInk);
 }
 
+// A small downward triangle in the middle of the box, as the menu buttons have.
+void ArtArrowDown(PaintCanvas *c, const PageArt &a) {
+  float cx = F(a.x) + F(a.w) / 2, cy = F(a.y) + F(a.h) / 2;
+  float points[3][2] = {{cx - 3, cy - 1.5f}, {cx + 3, cy - 1.5f}, {cx, cy + 2}};
+  PaintPolygon(c, points, 3, PaintOpaque(PAL_TXT_MAIN_LABEL_DIM));
+}
+
 void ArtItemPaint(PaintCanvas *c, const PageArt &a) {
   switch (a.kind) {
     case PAGE_ART_LOGO:
@@ -92,6 +99,9 @@ void ArtItemPaint(PaintCanvas *c, const PageArt &a) {
     case PAGE_ART_ARROW_LEFT:
     case PAGE_ART_ARROW_RIGHT:
       ArtArrow(c, a, a.kind == PAGE_ART_ARROW_RIGHT);
+      break;
+    case PAGE_ART_ARROW_DOWN:
+      ArtArrowDown(c, a);
       break;
     case PAGE_ART_DIVIDER:
       PaintRect(c, F(a.x), F(a.y), F(a.w), F(a.h), Separator);
