@@ -14,6 +14,7 @@
 #include "editor/unit_stream.h"
 #include "engine/instance.h"
 #include "engine/parameter_table.h"
+#include "ui/editor_state.h"
 #include "ui/interface_file.h"
 #include "ui/palette.h"
 
@@ -86,6 +87,13 @@ int SynthEditorHook(MyPlugin *instance, EditorState *editor, MyPlugin *owner, in
       return HookExtrasSave(instance, data);
     case HOOK_EXTRAS_LOAD:
       return HookExtrasLoad(instance, data);
+    case HOOK_PAINT_OVERLAYS:
+      return HookPaintOverlays(instance, editor);
+    case HOOK_LAYOUT_CLUSTERS:
+      return HookLayoutClusters(instance, editor);
+    case HOOK_RESET_TABS:
+      if (editor) editor->tabMask = EDITOR_INITIAL_TAB_MASK;
+      return 0;
     case HOOK_PAINT_PREVIEWS:
       return HookPaintPreviews(instance, editor);
     case HOOK_PAINT_VALUE_POPUP:

@@ -1,5 +1,5 @@
-// The instrument hook's preview and value-popup painting: gridded preview
-// backgrounds with their scope traces and clip frame, and the popup box.
+// The instrument hook's painting: the page and the source badges, the gridded
+// previews with their scope traces and clip frame, the popup box, and the slot clusters.
 #include "editor/hook_paint.h"
 
 #include <wchar.h>
@@ -7,6 +7,10 @@
 #include "editor/parameter_kinds.h"
 #include "editor/preview.h"
 #include "engine/instance.h"
+#include "engine/parameter_ids.h"
+#include "engine/render.h"
+#include "ui/box.h"
+#include "ui/window.h"
 #include "engine/parameter_table.h"
 #include "ui/colour.h"
 #include "ui/editor_state.h"
@@ -109,5 +113,66 @@ int HookPaintValuePopup(MyPlugin *instance, EditorState *editor, int32_t paramet
   if (HookTooltipPresent(row.tooltip))
     HookPopupText(editor, row.tooltip, x + 10, y + 18, w - 20, h - 23, Palette[PAL_TXT_DRAG_OVERLAY_SECONDARY],
                   TEXT_ALIGN_WRAP);
+  return 0;
+}
+
+namespace {
+
+struct HookBadge {
+  int32_t source;
+  const wchar_t *letters;
+};
+
+// The hardware sources that get a badge, in the order the badges are placed.
+const HookBadge HookBadges[] = {
+    {MOD_SOURCE_VELOCITY, L"VL"}, {MOD_SOURCE_MOD_WHEEL, L"MW"}, {MOD_SOURCE_MIDI_PRESSURE, L"AT"}};
+// Parameters that name a modulation source plus one: matrix sources 1..3 and the two Math sources.
+const int32_t HookBadgeParameters[] = {PARAM_MATRIX_SOURCE_1, PARAM_MATRIX_SOURCE_1 + 1, PARAM_MATRIX_SOURCE_1 + 2,
+                                       PARAM_MATH_1_SOURCE, PARAM_MATH_1_SOURCE + 1};
+
+bool HookSourceInUse(const MyPlugin *instance, int32_t source) {
+  for (int32_t p : HookBadgeParameters)
+    if (instance->parameters[p] == static_cast<float>(source + 1)) return true;
+  return false;
+}
+
+}  // namespace
+
+int32_t HookBadgesPlace(const MyPlugin *instance, HookBadgePlace out[HOOK_BADGE_COUNT]) {
+  int32_t count = 0;
+  for (const HookBadge &badge : HookBadges)
+    if (HookSourceInUse(instance, badge.source))
+      out[count] = {HOOK_BADGE_X + count * HOOK_BADGE_STEP, badge.letters}, count++;
+  return count;
+}
+
+int HookPaintOverlays(MyPlugin *instance, EditorState *editor) {
+  if (!instance || !editor || !editor->surface.pixels) return 0;
+  DrawImageCopy(&editor->surface, &SkinImages[SKIN_PAGE_MAIN], 0, 0);
+  HookBadgePlace places[HOOK_BADGE_COUNT];
+  int32_t count = HookBadgesPlace(instance, places);
+  const BoxStyle style = {{100, 100, 100, 100}, {0, 0, 0, 0}, {1, 1, 1, 1}, 0, 0, 1};
+  const uint32_t border = 0xffc0c0c0;
+  for (int32_t i = 0; i < count; i++) {
+    int32_t x = places[i].x;
+    BoxDrawScaled(&editor->surface, x, x + HOOK_BADGE_WIDTH, HOOK_BADGE_Y, HOOK_BADGE_Y + HOOK_BADGE_HEIGHT, &style,
+                  nullptr, &border, nullptr, nullptr);
+    DrawText(&editor->surface, places[i].letters, x, HOOK_BADGE_Y, HOOK_BADGE_WIDTH, HOOK_BADGE_HEIGHT, 0xffffffffu,
+             TEXT_ALIGN_CENTRE, 0, nullptr);
+  }
+  return 0;
+}
+
+int HookLayoutClusters(MyPlugin *instance, EditorState *editor) {
+  if (!instance || !editor) return 0;
+  for (int32_t s = 0; s < EDITOR_EFFECT_SLOTS; s++) {
+    float value = instance->parameters[PARAM_EFFECT_SLOT_1 + s];
+    // (int) of the value, then minus one; a NaN or huge value is an empty slot.
+    int64_t c = value >= -1e9f && value <= 1e9f ? static_cast<int64_t>(value) - 1 : -1;
+    ClusterPlacement *placement = &editor->placements[s];
+    placement->dx = HOOK_SLOT_SPACING * s;
+    placement->dy = 0;
+    placement->cluster = c >= 0 && c <= 95 ? static_cast<int32_t>(c) + 2 : 98 + s;
+  }
   return 0;
 }

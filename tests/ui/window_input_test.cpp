@@ -18,9 +18,11 @@
 #include "engine/instance.h"
 #include "platform/toolkit/headless/headless.h"
 #include "tests/support/instance_fixture.h"
+#include "ui/colour.h"
 #include "ui/editor_entry.h"
 #include "ui/editor_state.h"
 #include "ui/element.h"
+#include "ui/palette.h"
 #include "ui/skin.h"
 #include "ui/ui_settings.h"
 #include "ui/window.h"
@@ -394,7 +396,13 @@ TEST_F(WindowInputTest, WaitPageShowsUntilTheBankJobEndsAndThenItsMessage) {
   EditorPaint(instance, editor, instance, false);
   EXPECT_EQ(editor->openPanel, &BankJobWaitPanel);
   EXPECT_TRUE(plain.paintFlags.empty());  // nothing but the wait page
-  EXPECT_EQ(pixels[10], 0xff3e3e3eu);  // white under the strong pop-up background: (63 × 255) >> 8
+  // The page the overlays copied, under the strong pop-up background.
+  SkinImage *page = &SkinImages[SKIN_PAGE_MAIN];
+  ASSERT_NE(page->pixels, nullptr);
+  uint32_t dimmed = page->pixels[10];
+  DrawBlendPixel(&dimmed, Palette[PAL_POPUP_STRONG_BACKGROUND]);
+  EXPECT_EQ(pixels[10], dimmed);
+  EXPECT_NE(pixels[10], page->pixels[10]);
   EditorPaint(instance, editor, instance, true);  // a partial paint paints nothing more
   EXPECT_TRUE(plain.paintFlags.empty());
 

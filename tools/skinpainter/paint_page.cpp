@@ -1,6 +1,8 @@
-// The window background (PageMain: header bar and section panels) and the
-// about page of the skin.
+// The window background (PageMain, drawn from the layout's page art table)
+// and the about page of the skin.
 #include "tools/skinpainter/paint.h"
+#include "tools/skinpainter/page_art.h"
+#include "tools/skinpainter/paint_unit_art.h"
 
 #include "ui/palette.h"
 #include "ui/text.h"
@@ -8,59 +10,110 @@
 namespace {
 
 const uint32_t PageBase = PaintArgb(0xff121315);
-const uint32_t SectionTop = PaintArgb(0xff1d1e21);
-const uint32_t SectionBottom = PaintArgb(0xff19191c);
-const uint32_t SectionEdge = PaintArgb(0xff2a2b2f);
-const uint32_t Separator = PaintArgb(0xff26272b);
+const uint32_t CardTop = PaintArgb(0xff1e1f23);
+const uint32_t CardBottom = PaintArgb(0xff18191c);
+const uint32_t CardEdge = PaintArgb(0xff2b2c31);
+const uint32_t Separator = PaintArgb(0xff2a2b30);
+const uint32_t WellFace = PaintArgb(0xff0e0f11);
+const uint32_t WellEdge = PaintArgb(0xff050607);
+const uint32_t LcdTop = PaintArgb(0xffc6d2c0);
+const uint32_t LcdBottom = PaintArgb(0xffb3bfad);
+const uint32_t LcdEdge = PaintArgb(0xff060807);
+const uint32_t LcdInk = PaintArgb(0xff1d2a22);
 
-struct PageSection {
-  int x, y, w, h;
-  const wchar_t *title;
-};
+float F(int v) { return static_cast<float>(v); }
 
-// Provisional until the editor's layout is designed: generators, filter and
-// effects above, modulators and the matrix below.
-const PageSection PageSections[] = {
-    {8, 48, 672, 300, L"GENERATORS"},  {688, 48, 316, 300, L"FILTER"},  {1012, 48, 361, 300, L"EFFECTS"},
-    {8, 356, 704, 338, L"MODULATORS"}, {720, 356, 653, 338, L"MATRIX"},
-};
-
-void PageHeader(PaintCanvas *c, int w) {
-  const int height = 40;
-  PaintGradientBox(c, 0, 0, w, height, 0, 0, PaintArgb(0xff25262a), PaintArgb(0xff1c1d20), 0);
-  PaintRect(c, 0, height - 1, static_cast<float>(w), 1, PaintArgb(0xff08090a));
-  PaintRect(c, 0, 0, static_cast<float>(w), 1, 0x14ffffff);
+void ArtLogo(PaintCanvas *c, const PageArt &a) {
+  PaintGradientBox(c, a.x, a.y, a.w, a.h, 0, 0, PaintArgb(0xff25262a), PaintArgb(0xff1b1c1f), 0);
+  PaintRect(c, F(a.x), F(a.y + a.h - 1), F(a.w), 1, PaintArgb(0xff08090a));
+  PaintRect(c, F(a.x), F(a.y), F(a.w), 1, 0x14ffffff);
   // The mark: an accent arc like a dial's value, then the name.
-  PaintArc(c, 26, 20, 9, 0.75f * 3.14159265f, 2.0f * 3.14159265f, 2.6f, PaintAccent(), true);
-  PaintDisc(c, 26, 20, 3.2f, PaintAccentTint(0.3f));
-  PaintLettering(c, 44, 27.5f, 15, 2.2f, PaintOpaque(PAL_TXT_BRIGHT_LABEL));
-  PaintLabel(c, L"Polyphonic phase-distortion synthesizer", 152, 12, 320, 16, PaintOpaque(PAL_TXT_MAIN_LABEL_DIM),
-             TEXT_ALIGN_LEFT, 1);
+  float cy = F(a.y + a.h / 2);
+  PaintArc(c, F(a.x + 26), cy, 10, 0.75f * 3.14159265f, 2.0f * 3.14159265f, 2.8f, PaintAccent(), true);
+  PaintDisc(c, F(a.x + 26), cy, 3.4f, PaintAccentTint(0.3f));
+  float width = PaintLettering(c, F(a.x + 46), cy + 8, 16, 2.3f, PaintOpaque(PAL_TXT_BRIGHT_LABEL));
+  PaintLabel(c, a.text, F(a.x + 56) + width, cy - 8, 200, 16, PaintOpaque(PAL_TXT_MAIN_LABEL_DIM), TEXT_ALIGN_LEFT, 0);
 }
 
-void PageSectionPanel(PaintCanvas *c, const PageSection &s) {
-  PaintRoundRect(c, static_cast<float>(s.x), static_cast<float>(s.y + 1), static_cast<float>(s.w),
-                 static_cast<float>(s.h), 6, 0x60000000);
-  PaintGradientBox(c, s.x, s.y, s.w, s.h, 6, 1, SectionTop, SectionBottom, SectionEdge);
-  PaintRect(c, static_cast<float>(s.x + 6), static_cast<float>(s.y + 1), static_cast<float>(s.w - 12), 1, 0x0cffffff);
-  PaintRoundRect(c, static_cast<float>(s.x + 8), static_cast<float>(s.y + 7), 2, 10, 1, PaintAccent());
-  PaintLabel(c, s.title, static_cast<float>(s.x + 14), static_cast<float>(s.y + 4), 200, 16,
-             PaintOpaque(PAL_TXT_MAIN_LABEL), TEXT_ALIGN_LEFT, 1);
-  PaintRect(c, static_cast<float>(s.x + 8), static_cast<float>(s.y + 23), static_cast<float>(s.w - 16), 1, Separator);
+void ArtCard(PaintCanvas *c, const PageArt &a) {
+  PaintRoundRect(c, F(a.x), F(a.y + 1), F(a.w), F(a.h), 6, 0x60000000);
+  PaintGradientBox(c, a.x, a.y, a.w, a.h, 6, 1, CardTop, CardBottom, CardEdge);
+  PaintRect(c, F(a.x + 6), F(a.y + 1), F(a.w - 12), 1, 0x0cffffff);
+  if (!a.text[0]) return;
+  PaintRoundRect(c, F(a.x + 8), F(a.y + 7), 2, 10, 1, PaintAccent());
+  PaintLabel(c, a.text, F(a.x + 14), F(a.y + 4), 240, 16, PaintOpaque(PAL_TXT_MAIN_LABEL), TEXT_ALIGN_LEFT, 1);
 }
 
+void ArtHeading(PaintCanvas *c, const PageArt &a) {
+  PaintRoundRect(c, F(a.x), F(a.y + a.h / 2 - 4), 2, 8, 1, PaintAccentTint(0.15f));
+  PaintLabel(c, a.text, F(a.x + 6), F(a.y), F(a.w - 6), F(a.h), PaintOpaque(PAL_TXT_MAIN_LABEL_DIM), TEXT_ALIGN_LEFT,
+             0);
+}
+
+void ArtLcd(PaintCanvas *c, const PageArt &a) {
+  PaintRoundRect(c, F(a.x - 1), F(a.y - 1), F(a.w + 2), F(a.h + 2), 5, 0x30ffffff);
+  PaintGradientBox(c, a.x, a.y, a.w, a.h, 4, 1, LcdTop, LcdBottom, LcdEdge);
+  PaintRect(c, F(a.x + 4), F(a.y + 2), F(a.w - 8), 1, 0x40ffffff);
+}
+
+void ArtArrow(PaintCanvas *c, const PageArt &a, bool right) {
+  float cx = F(a.x) + F(a.w) / 2, cy = F(a.y) + F(a.h) / 2, s = 5;
+  float left[3][2] = {{cx + s * 0.6f, cy - s}, {cx + s * 0.6f, cy + s}, {cx - s * 0.8f, cy}};
+  float rightward[3][2] = {{cx - s * 0.6f, cy - s}, {cx - s * 0.6f, cy + s}, {cx + s * 0.8f, cy}};
+  PaintPolygon(c, right ? rightward : left, 3, LcdInk);
+}
+
+// A small downward triangle in the middle of the box, as the menu buttons have.
+void ArtArrowDown(PaintCanvas *c, const PageArt &a) {
+  float cx = F(a.x) + F(a.w) / 2, cy = F(a.y) + F(a.h) / 2;
+  float points[3][2] = {{cx - 3, cy - 1.5f}, {cx + 3, cy - 1.5f}, {cx, cy + 2}};
+  PaintPolygon(c, points, 3, PaintOpaque(PAL_TXT_MAIN_LABEL_DIM));
+}
+
+void ArtItemPaint(PaintCanvas *c, const PageArt &a) {
+  switch (a.kind) {
+    case PAGE_ART_LOGO:
+      ArtLogo(c, a);
+      break;
+    case PAGE_ART_CARD:
+      ArtCard(c, a);
+      break;
+    case PAGE_ART_WELL:
+      PaintGradientBox(c, a.x, a.y, a.w, a.h, 5, 1, WellFace, PaintArgb(0xff121315), WellEdge);
+      break;
+    case PAGE_ART_HEADING:
+      ArtHeading(c, a);
+      break;
+    case PAGE_ART_LABEL:
+      PaintLabel(c, a.text, F(a.x), F(a.y), F(a.w), F(a.h), PaintOpaque(PAL_TXT_MAIN_LABEL_DIM), TEXT_ALIGN_CENTRE, 0);
+      break;
+    case PAGE_ART_TEXT:
+      PaintLabel(c, a.text, F(a.x), F(a.y), F(a.w), F(a.h), PaintOpaque(PAL_TXT_MAIN_LABEL), TEXT_ALIGN_LEFT, 0);
+      break;
+    case PAGE_ART_FRAME:
+      PaintReadoutFrame(c, a.x, a.y, a.w, a.h);
+      break;
+    case PAGE_ART_LCD:
+      ArtLcd(c, a);
+      break;
+    case PAGE_ART_ARROW_LEFT:
+    case PAGE_ART_ARROW_RIGHT:
+      ArtArrow(c, a, a.kind == PAGE_ART_ARROW_RIGHT);
+      break;
+    case PAGE_ART_ARROW_DOWN:
+      ArtArrowDown(c, a);
+      break;
+    case PAGE_ART_DIVIDER:
+      PaintRect(c, F(a.x), F(a.y), F(a.w), F(a.h), Separator);
+      break;
+  }
+}
+
+// The page: the base, then every art item of the layout in its order.
 void PaintPageMain(PaintCanvas *c, int) {
   int w = c->surface.width * 100 / c->scale, h = c->surface.height * 100 / c->scale;
-  PaintRect(c, 0, 0, static_cast<float>(w), static_cast<float>(h), PageBase);
-  PageHeader(c, w);
-  for (const PageSection &s : PageSections) PageSectionPanel(c, s);
-  // Inner separators: the two generators side by side, the envelopes apart
-  // from the LFOs and math modulators.
-  const PageSection &gen = PageSections[0], &mod = PageSections[3];
-  PaintRect(c, static_cast<float>(gen.x + gen.w / 2), static_cast<float>(gen.y + 32), 1, static_cast<float>(gen.h - 40),
-            Separator);
-  PaintRect(c, static_cast<float>(mod.x + 8), static_cast<float>(mod.y + mod.h / 2 + 12),
-            static_cast<float>(mod.w - 16), 1, Separator);
+  PaintRect(c, 0, 0, F(w), F(h), PageBase);
+  for (int i = 0; i < PageArtCount; i++) ArtItemPaint(c, PageArtItems[i]);
 }
 
 void PaintAboutPage(PaintCanvas *c, int) {
