@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/preferences.h"
 #include "editor/editor_lifecycle.h"
 #include "editor/effect_slots.h"
 #include "engine/instance.h"
@@ -55,6 +56,10 @@ class EditorLifecycleTest : public TempHome {
     TempHome::SetUp();
     ToolkitHeadlessReset();
     ToolkitHeadlessSetMainThread();
+    // Folders already chosen, so opening shows the main page, not the folders panel.
+    WriteFile("Library/Preferences/.keep", "");
+    PreferencesWrite(L"UserPatches", Widen(Path("Patches")).c_str());
+    PreferencesWrite(L"UserUnitPresets", Widen(Path("Unit Presets")).c_str());
     instance = TestInstanceNew();
     ASSERT_NE(instance, nullptr);
     editor = instance->editor;

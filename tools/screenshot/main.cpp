@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/preferences.h"
 #include "base/respack.h"
 #include "content/factory_directory.h"
 #include "editor/editor_lifecycle.h"
@@ -311,6 +312,10 @@ int main(int argc, char **argv) {
   std::string home = pattern;
   setenv("HOME", home.c_str(), 1);
   std::filesystem::create_directories(home + "/Library/Preferences", error);
+  // Folders already chosen, so the editor opens on its main page.
+  std::wstring wideHome(home.begin(), home.end());
+  PreferencesWrite(L"UserPatches", (wideHome + L"/Patches").c_str());
+  PreferencesWrite(L"UserUnitPresets", (wideHome + L"/Unit Presets").c_str());
 
   ToolkitHeadlessSetMainThread();
   MyPlugin *instance = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
