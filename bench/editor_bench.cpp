@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/preferences.h"
 #include "editor/editor_lifecycle.h"
 #include "editor/effect_slots.h"
 #include "engine/instance.h"
@@ -93,6 +94,10 @@ int main(int argc, char **argv) {
   std::string home = pattern;
   setenv("HOME", home.c_str(), 1);
   std::filesystem::create_directories(home + "/Library/Preferences");
+  // Folders already chosen, so the editor opens on its main page, not the folders panel.
+  std::wstring wideHome(home.begin(), home.end());
+  PreferencesWrite(L"UserPatches", (wideHome + L"/Patches").c_str());
+  PreferencesWrite(L"UserUnitPresets", (wideHome + L"/Unit Presets").c_str());
 
   // One core, the one the program starts on.
   cpu_set_t one;

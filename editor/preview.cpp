@@ -49,6 +49,9 @@ uint32_t PreviewAlpha(int64_t base, float factor) {
   return static_cast<uint32_t>(alpha);
 }
 
+// Columns whose rows are worked out before their bands are drawn.
+constexpr int64_t PREVIEW_PLOT_MAX_COLUMNS = 1024;
+
 // The row of one plot column.
 int64_t PreviewColumnRow(const float *values, int64_t column, int64_t width, float divisor, int64_t top, int64_t half,
                          int64_t bottom) {
@@ -68,16 +71,27 @@ int64_t PreviewColumnRow(const float *values, int64_t column, int64_t width, flo
 }
 
 // Blends rows from..to (inclusive, either order) of one column, clipped to
-// the slot's rows top..bottom - 1; alphaOf gives each row's alpha byte.
-template <typename AlphaOf>
-void PreviewColumnSpan(DrawSurface *surface, int64_t column, int64_t from, int64_t to, int64_t top, int64_t bottom,
-                       uint32_t colour, AlphaOf alphaOf) {
+// the rows first..last of the band being drawn; colours holds each band row's
+// colour (null: the colour itself, opaque).
+void PreviewColumnSpan(DrawSurface *surface, int64_t column, int64_t from, int64_t to, int64_t bandTop,
+                       int64_t bandLast, const uint32_t *colours, uint32_t colour) {
   int64_t first = from < to ? from : to, last = from < to ? to : from;
-  if (first < top) first = top;
-  if (last > bottom - 1) last = bottom - 1;
-  for (int64_t k = first; k <= last; k++)
-    DrawBlendPixel(&surface->pixels[column + k * surface->width], ColourWithAlpha(colour, alphaOf(k)));
+  if (first < bandTop) first = bandTop;
+  if (last > bandLast) last = bandLast;
+  uint32_t *pixel = &surface->pixels[column + first * surface->width];
+  for (int64_t k = first; k <= last; k++, pixel += surface->width)
+    DrawBlendPixel(pixel, colours ? colours[k - bandTop] : colour);
 }
+
+// The plot is drawn in bands of rows; each row's gradient colours depend on
+// the row alone, so they are worked out once per band instead of per pixel.
+constexpr int64_t PreviewBandRows = 256;
+
+struct PreviewBand {
+  uint32_t above[PreviewBandRows];  // the gradient from the top towards the baseline
+  uint32_t below[PreviewBandRows];  // the gradient from the baseline to the bottom
+  uint32_t band[PreviewBandRows];   // the band between the trace and the baseline
+};
 
 }  // namespace
 
@@ -96,22 +110,38 @@ void PreviewPlot(EditorState *editor, int32_t x, int32_t y, int32_t w, int32_t h
   // A slot one pixel high has no distance to its centre line; divide by 1 instead of 0.
   int64_t divide = distance > 0 ? distance : 1;
   int64_t previous = startFromFirst ? PreviewColumnRow(values, 0, p.width, divisor, top, half, bottom) : baseline;
-  for (int64_t c = 0; c < p.width; c++) {
-    int64_t column = p.left + c;
-    int64_t row = PreviewColumnRow(values, c, p.width, divisor, top, half, bottom);
-    PreviewColumnSpan(surface, column, top, row < baseline ? row : baseline, top, bottom, colour,
-                      [&](int64_t k) { return PreviewAlpha(85 * (k - top) / divide, alphaFactor); });
-    if (bottom != baseline)
-      PreviewColumnSpan(surface, column, row > baseline ? row : baseline, bottom, top, bottom, colour, [&](int64_t k) {
-        return PreviewAlpha(85 - 85 * (k - baseline) / (bottom - baseline), alphaFactor);
-      });
-    if (row != baseline)
-      PreviewColumnSpan(surface, column, row, baseline, top, bottom, colour, [&](int64_t k) {
+  int64_t rows[PREVIEW_PLOT_MAX_COLUMNS], starts[PREVIEW_PLOT_MAX_COLUMNS];
+  PreviewBand colours;
+  for (int64_t first = 0; first < p.width; first += PREVIEW_PLOT_MAX_COLUMNS) {
+    int64_t count = p.width - first < PREVIEW_PLOT_MAX_COLUMNS ? p.width - first : PREVIEW_PLOT_MAX_COLUMNS;
+    for (int64_t c = 0; c < count; c++) {
+      starts[c] = previous;
+      rows[c] = PreviewColumnRow(values, first + c, p.width, divisor, top, half, bottom);
+      previous = rows[c];
+    }
+    for (int64_t bandTop = top; bandTop < bottom; bandTop += PreviewBandRows) {
+      int64_t bandLast = bandTop + PreviewBandRows - 1 < bottom - 1 ? bandTop + PreviewBandRows - 1 : bottom - 1;
+      for (int64_t k = bandTop; k <= bandLast; k++) {
         int64_t away = k > baseline ? k - baseline : baseline - k;
-        return PreviewAlpha(160 * away / divide + 90, alphaFactor);
-      });
-    PreviewColumnSpan(surface, column, row, previous, top, bottom, colour, [](int64_t) { return 255u; });
-    previous = row;
+        colours.above[k - bandTop] = ColourWithAlpha(colour, PreviewAlpha(85 * (k - top) / divide, alphaFactor));
+        colours.below[k - bandTop] =
+            bottom != baseline
+                ? ColourWithAlpha(colour, PreviewAlpha(85 - 85 * (k - baseline) / (bottom - baseline), alphaFactor))
+                : 0;
+        colours.band[k - bandTop] = ColourWithAlpha(colour, PreviewAlpha(160 * away / divide + 90, alphaFactor));
+      }
+      for (int64_t c = 0; c < count; c++) {
+        int64_t column = p.left + first + c, row = rows[c];
+        PreviewColumnSpan(surface, column, top, row < baseline ? row : baseline, bandTop, bandLast, colours.above,
+                          colour);
+        if (bottom != baseline)
+          PreviewColumnSpan(surface, column, row > baseline ? row : baseline, bottom, bandTop, bandLast, colours.below,
+                            colour);
+        if (row != baseline)
+          PreviewColumnSpan(surface, column, row, baseline, bandTop, bandLast, colours.band, colour);
+        PreviewColumnSpan(surface, column, row, starts[c], bandTop, bandLast, nullptr, colour | 0xff000000u);
+      }
+    }
   }
 }
 
