@@ -23,6 +23,7 @@
 #include "editor/effect_slots.h"
 #include "editor/element_names.h"
 #include "editor/synth_panels.h"
+#include "editor/tutorial.h"
 #include "engine/effects.h"
 #include "engine/instance.h"
 #include "engine/parameter_ids.h"
@@ -183,7 +184,9 @@ void StateMoveUnit(Session *session) { StatePage(session, EDITOR_PAGE_MOVE_UNIT,
 void StateAbout(Session *session) { StatePage(session, PAGE_ABOUT, "about"); }
 void StateContentFolders(Session *session) { StatePage(session, PAGE_CONTENT_FOLDERS, "content_folders"); }
 
-// The pack's first tutorial, started from the help button's menu.
+// A tutorial step shown the way the help menu's tutorials show theirs: the
+// pack's first tutorial when it lists one, else a step of the tool's own
+// pointing at the filter cutoff (this pack ships no tutorials).
 void StateTutorial(Session *session) {
   EditorState *editor = session->editor;
   bool listed = false;
@@ -193,13 +196,24 @@ void StateTutorial(Session *session) {
   const UIElement *button = nullptr;
   for (uint64_t i = 0; i < editor->main.count && help; i++)
     if (editor->main.items[i].handler == help) button = &editor->main.items[i];
-  if (!listed || !button) {
-    Note(session, listed ? "tutorial: the interface has no help button" : "tutorial: the pack holds no tutorial");
-    return;
+  if (listed && button) {
+    ToolkitHeadlessExpectMenu({0});
+    UIElement target = *button;
+    Click(session, target.x + target.w / 2, target.y + target.h / 2);
+  } else {
+    TutorialStep step = {};
+    step.tabMask = EDITOR_INITIAL_TAB_MASK;
+    for (uint64_t i = 0; i < editor->main.count; i++) {
+      const UIElement &e = editor->main.items[i];
+      if (e.param == PARAM_FILTER_CUTOFF) step.targetX = e.x, step.targetY = e.y, step.targetW = e.w, step.targetH = e.h;
+    }
+    snprintf(step.text, sizeof step.text, "%s",
+             "Turn Cutoff to open and close the filter: drag up to open it, down to close it.");
+    editor->tutorialPosition[0] = -1;  // no pack row
+    editor->tutorialPosition[1] = 0;
+    editor->tutorialPosition[2] = 2;
+    TutorialShowStep(session->instance, editor, &step, nullptr);
   }
-  ToolkitHeadlessExpectMenu({0});
-  UIElement target = *button;
-  Click(session, target.x + target.w / 2, target.y + target.h / 2);
   if (!editor->tutorialStep) {
     Note(session, "tutorial: the help menu started no tutorial");
     return;
