@@ -2,6 +2,7 @@
 // the output devices, streams in the three sample formats, and the callback
 // that hands the device's buffers to the pull function.
 #include <alsa/asoundlib.h>
+#include <jack/jack.h>
 #include <pa_jack.h>
 #include <portaudio.h>
 #include <stdio.h>
@@ -29,10 +30,15 @@ int openStreams = 0;
 // ALSA reports every device it probes and cannot open; the list says enough.
 void AlsaQuiet(const char *, int, const char *, int, const char *, ...) {}
 
+// JACK reports a server that is not running on every attempt; an empty list says so.
+void JackQuiet(const char *) {}
+
 // Under audioLock. Initialises PortAudio afresh so that the list is current.
 void AudioRestart() {
   if (audioReady) Pa_Terminate();
   snd_lib_error_set_handler(AlsaQuiet);
+  jack_set_error_function(JackQuiet);
+  jack_set_info_function(JackQuiet);
   PaJack_SetClientName("Solvane");
   audioReady = Pa_Initialize() == paNoError;
 }

@@ -132,8 +132,19 @@ bool ToolkitMenuPopUp(ToolkitWindow *window, ToolkitMenu *menu, int x, int y, To
   MenuFill(&popUp, menu, gtkMenu);
   g_signal_connect(gtkMenu, "deactivate", G_CALLBACK(MenuDeactivate), &popUp);
   GdkRectangle rect = {x / scale, y / scale, 1, 1};
+  // GTK grabs the pointer for the event that opened the menu; without one
+  // (a menu opened by a timer or a key) a press now stands for it.
+  GdkEvent *trigger = gtk_get_current_event();
+  if (!trigger) {
+    trigger = gdk_event_new(GDK_BUTTON_PRESS);
+    trigger->button.window = GDK_WINDOW(g_object_ref(anchorWindow));
+    trigger->button.time = GDK_CURRENT_TIME;
+    GdkSeat *seat = gdk_display_get_default_seat(gdk_window_get_display(anchorWindow));
+    if (seat) gdk_event_set_device(trigger, gdk_seat_get_pointer(seat));
+  }
   gtk_menu_popup_at_rect(GTK_MENU(gtkMenu), anchorWindow, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
-                         nullptr);
+                         trigger);
+  gdk_event_free(trigger);
   // A menu that could not take the pointer is not shown and never deactivates.
   if (gtk_widget_get_visible(gtkMenu)) g_main_loop_run(popUp.loop);
   gtk_menu_detach(GTK_MENU(gtkMenu));

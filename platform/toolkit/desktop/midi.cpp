@@ -2,8 +2,10 @@
 // RtMidi reports failures by throwing: this file alone is built with
 // exceptions, and none leaves it.
 #include <RtMidi.h>
+#include <jack/jack.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -22,6 +24,9 @@ namespace {
 constexpr RtMidi::Api MidiApis[] = {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK};
 constexpr ToolkitMidiSystem MidiSystems[] = {TOOLKIT_MIDI_ALSA, TOOLKIT_MIDI_JACK};
 
+// libjack reports a server that is not running; no sources says so.
+void JackQuiet(const char *) {}
+
 // Errors after construction come here instead of being thrown or printed.
 void MidiErrorQuiet(RtMidiError::Type, const std::string &, void *) {}
 
@@ -31,8 +36,14 @@ void MidiErrorNoted(RtMidiError::Type, const std::string &message, void *data) {
   if (message.find("connect") != std::string::npos) input->connectFailed = true;
 }
 
-// A client of the system, or null when the system is not there.
+// A client of the system, or null when the system is not there. Without
+// the sequencer's device RtMidi would only print its failure and throw.
 RtMidiIn *MidiClientMake(RtMidi::Api api, const char *clientName) {
+  if (api == RtMidi::LINUX_ALSA && access("/dev/snd/seq", F_OK) != 0) return nullptr;
+  if (api == RtMidi::UNIX_JACK) {
+    jack_set_error_function(JackQuiet);
+    jack_set_info_function(JackQuiet);
+  }
   try {
     return new RtMidiIn(api, clientName ? clientName : "Solvane");
   } catch (...) {

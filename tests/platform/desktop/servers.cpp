@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -33,6 +34,15 @@ pid_t ProgramStart(const char *const *arguments, int keep) {
 }
 
 bool ProcessAlive(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
+
+std::string privateHome;
+
+void JackQuiet(const char *) {}
+
+void PrivateHomeRemove() {
+  std::error_code ignored;
+  if (!privateHome.empty()) std::filesystem::remove_all(privateHome, ignored);
+}
 
 }  // namespace
 
@@ -89,6 +99,7 @@ bool JackStart(TestServer *server, const char *name) {
   if (pid < 0) return false;
   setenv("JACK_DEFAULT_SERVER", name, 1);
   setenv("JACK_NO_START_SERVER", "1", 1);
+  jack_set_error_function(JackQuiet);  // the attempts before the server is up fail
   for (int attempt = 0; attempt < 200 && ProcessAlive(pid); attempt++) {
     jack_status_t status;
     jack_client_t *probe = jack_client_open("solvane-probe", JackNoStartServer, &status);
@@ -114,4 +125,18 @@ void TestServerStop(TestServer *server) {
     waitpid(server->pid, nullptr, 0);
   }
   server->pid = -1;
+}
+
+bool PrivateHomeMake() {
+  if (!privateHome.empty()) return true;
+  char folder[] = "/tmp/solvane-desktop-home-XXXXXX";
+  if (!mkdtemp(folder)) return false;
+  privateHome = folder;
+  atexit(PrivateHomeRemove);
+  setenv("HOME", folder, 1);
+  setenv("XDG_CONFIG_HOME", (privateHome + "/.config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (privateHome + "/.local/share").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (privateHome + "/.cache").c_str(), 1);
+  setenv("GSETTINGS_BACKEND", "memory", 1);
+  return true;
 }

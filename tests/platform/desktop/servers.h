@@ -20,5 +20,9 @@ bool XvfbStart(TestServer *server);
 // clients (JACK_DEFAULT_SERVER, never starting a server by themselves) and
 // waits until it takes clients.
 bool JackStart(TestServer *server, const char *name);
+// Points HOME and the desktop's settings, data and cache folders at a fresh
+// folder of this process, removed at exit, so that what GTK keeps (recent
+// files, settings) never reaches the real HOME. Settings stay in memory.
+bool PrivateHomeMake();
 // Stops the server and waits for it; a server not running is left alone.
 void TestServerStop(TestServer *server);

@@ -2,9 +2,11 @@
 // from the X server, and pointer events injected through XTest.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/toolkit/desktop/internal.h"
@@ -74,7 +76,7 @@ bool DisplayReady(std::string *why) {
   }
   if (!displayTried) {
     displayTried = true;
-    if (XvfbStart(&display)) atexit(DisplayStop);
+    if (PrivateHomeMake() && XvfbStart(&display)) atexit(DisplayStop);
   }
   if (display.pid <= 0) {
     *why = "Xvfb did not start";
@@ -324,6 +326,243 @@ TEST_F(DesktopViewTest, TimerTicksUntilStopped) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
   while (std::chrono::steady_clock::now() < end) ToolkitMainThreadPump();
   EXPECT_EQ(log.ticks, ticks);
+}
+
+}  // namespace
+
+namespace {
+
+// Keys typed a moment after a blocking call began, from inside its own loop.
+struct KeyScript {
+  Display *display;
+  std::vector<KeySym> keys;
+};
+
+// Gives the keyboard to the newest dialog shown (there is no window manager to do it).
+void DialogFocus(Display *display) {
+  GList *windows = gtk_window_list_toplevels();
+  GtkWidget *dialog = nullptr;
+  for (GList *item = windows; item; item = item->next)
+    if (GTK_IS_DIALOG(item->data) && gtk_widget_get_mapped(GTK_WIDGET(item->data))) dialog = GTK_WIDGET(item->data);
+  g_list_free(windows);
+  if (dialog)
+    XSetInputFocus(display, gdk_x11_window_get_xid(gtk_widget_get_window(dialog)), RevertToParent, CurrentTime);
+}
+
+gboolean KeyScriptType(gpointer data) {
+  KeyScript *script = static_cast<KeyScript *>(data);
+  DialogFocus(script->display);
+  for (KeySym key : script->keys) {
+    KeyCode code = XKeysymToKeycode(script->display, key);
+    XTestFakeKeyEvent(script->display, code, True, CurrentTime);
+    XTestFakeKeyEvent(script->display, code, False, CurrentTime);
+    XSync(script->display, False);
+    g_usleep(20000);
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  }
+  return G_SOURCE_REMOVE;
+}
+
+struct Opening {
+  int calls;
+};
+
+// Fills the sub-menu the first time it opens, as the patch menu fills a folder.
+void SubmenuFill(ToolkitMenu *menu, void *user) {
+  static_cast<Opening *>(user)->calls++;
+  if (ToolkitMenuItemCount(menu) != 0) return;
+  ToolkitMenuAddItem(menu, "Inner one", 21, false, true, nullptr);
+  ToolkitMenuAddItem(menu, "Inner two", 22, false, true, nullptr);
+}
+
+class DesktopMenuTest : public DesktopViewTest {
+ protected:
+  // Pops up A, separator, B (checked), C (disabled), Folder (filled on opening)
+  // and types the keys; returns whether a choice was made.
+  bool PopUpTyping(std::vector<KeySym> keys, ToolkitMenuChoice *choice, ToolkitMenu **top) {
+    menu = ToolkitMenuCreate();
+    ToolkitMenuAddItem(menu, "A", 11, false, true, nullptr);
+    ToolkitMenuAddSeparator(menu);
+    ToolkitMenuAddItem(menu, "B", 12, true, true, nullptr);
+    ToolkitMenuAddItem(menu, "C", 13, false, false, nullptr);
+    ToolkitMenu *folder = ToolkitMenuCreate();
+    ToolkitMenuSetOpening(folder, SubmenuFill, &opening);
+    ToolkitMenuAddItem(menu, "Folder", 14, false, true, folder);
+    KeyScript script = {xdisplay, keys};
+    g_timeout_add(150, KeyScriptType, &script);
+    *top = menu;
+    return ToolkitMenuPopUp(window, menu, 20, 30, choice);
+  }
+
+  void TearDown() override {
+    ToolkitMenuDestroy(menu);
+    DesktopViewTest::TearDown();
+  }
+
+  ToolkitMenu *menu = nullptr;
+  Opening opening{};
+};
+
+TEST_F(DesktopMenuTest, ChoosingAnItemReportsItsMenuIndexAndTag) {
+  ViewShow(200, 150);
+  ToolkitMenuChoice choice{};
+  ToolkitMenu *top = nullptr;
+  // Down selects A, the next Down skips the separator.
+  ASSERT_TRUE(PopUpTyping({XK_Down, XK_Down, XK_Return}, &choice, &top));
+  EXPECT_EQ(choice.menu, top);
+  EXPECT_EQ(choice.index, 2u);  // separators count
+  EXPECT_EQ(choice.tag, 12u);
+  EXPECT_STREQ(choice.title, "B");
+  EXPECT_EQ(opening.calls, 0);  // the folder was never opened
+}
+
+TEST_F(DesktopMenuTest, DismissingChoosesNothing) {
+  ViewShow(200, 150);
+  ToolkitMenuChoice choice{};
+  ToolkitMenu *top = nullptr;
+  EXPECT_FALSE(PopUpTyping({XK_Down, XK_Escape}, &choice, &top));
+}
+
+TEST_F(DesktopMenuTest, ASubmenuIsFilledWhenItOpensAndItsItemCanBeChosen) {
+  ViewShow(200, 150);
+  ToolkitMenuChoice choice{};
+  ToolkitMenu *top = nullptr;
+  // A, B, Folder (C is disabled and skipped), into the folder, its second item.
+  ASSERT_TRUE(PopUpTyping({XK_Down, XK_Down, XK_Down, XK_Right, XK_Down, XK_Return}, &choice, &top));
+  EXPECT_GE(opening.calls, 1);
+  EXPECT_NE(choice.menu, top);
+  EXPECT_EQ(ToolkitMenuItemCount(choice.menu), 2u);  // filled once, however often it opened
+  EXPECT_EQ(choice.index, 1u);
+  EXPECT_EQ(choice.tag, 22u);
+  EXPECT_STREQ(choice.title, "Inner two");
+}
+
+}  // namespace
+
+namespace {
+
+struct Answer {
+  int calls;
+  bool onMainThread;
+  int button;
+  bool accepted, local;
+  std::string text;
+};
+
+void AlertDone(int button, void *user) {
+  Answer *answer = static_cast<Answer *>(user);
+  answer->calls++;
+  answer->onMainThread = ToolkitIsMainThread();
+  answer->button = button;
+}
+
+void PromptDone(bool accepted, const char *text, void *user) {
+  Answer *answer = static_cast<Answer *>(user);
+  answer->calls++;
+  answer->accepted = accepted;
+  answer->text = text ? text : "(null)";
+}
+
+void PanelDone(bool accepted, bool local, const char *path, void *user) {
+  Answer *answer = static_cast<Answer *>(user);
+  answer->calls++;
+  answer->accepted = accepted;
+  answer->local = local;
+  answer->text = path ? path : "(null)";
+}
+
+class DesktopDialogTest : public DesktopMenuTest {
+ protected:
+  // Types the keys into the newest dialog once it is shown, and waits for the answer.
+  bool Type(std::vector<KeySym> keys, Answer *answer) {
+    script = {xdisplay, keys};
+    g_timeout_add(300, KeyScriptType, &script);
+    return PumpUntil([&] { return answer->calls > 0; });
+  }
+  KeyScript script;
+};
+
+TEST_F(DesktopDialogTest, AlertSheetAnswersLaterWithTheButtonChosen) {
+  ViewShow(200, 150);
+  ToolkitAlertRequest request = {"Replace it?", {"Yes", "No", "Later"}, 3};
+  struct Case {
+    KeySym key;
+    int button;
+  };
+  for (Case c : {Case{XK_Return, 0}, Case{XK_Escape, 2}}) {  // the default, and dismissing
+    Answer answer{};
+    ASSERT_TRUE(ToolkitAlertBeginSheet(window, &request, AlertDone, &answer));
+    EXPECT_EQ(answer.calls, 0);  // a sheet returns at once
+    ASSERT_TRUE(Type({c.key}, &answer));
+    EXPECT_EQ(answer.calls, 1);
+    EXPECT_EQ(answer.button, c.button);
+    EXPECT_TRUE(answer.onMainThread);
+  }
+  ToolkitAlertRequest malformed = {"none", {nullptr}, 0};
+  EXPECT_FALSE(ToolkitAlertBeginSheet(window, &malformed, AlertDone, nullptr));
+  EXPECT_FALSE(ToolkitAlertBeginSheet(nullptr, &request, AlertDone, nullptr));
+  EXPECT_EQ(ToolkitAlertRunModal(&malformed), -1);
+}
+
+TEST_F(DesktopDialogTest, ModalAlertReturnsTheButton) {
+  ViewShow(200, 150);
+  ToolkitAlertRequest request = {"Saved.", {"OK", "Cancel"}, 2};
+  script = {xdisplay, {XK_Escape}};
+  g_timeout_add(300, KeyScriptType, &script);
+  EXPECT_EQ(ToolkitAlertRunModal(&request), 1);
+  script = {xdisplay, {XK_Return}};
+  g_timeout_add(300, KeyScriptType, &script);
+  EXPECT_EQ(ToolkitAlertRunModal(&request), 0);
+}
+
+TEST_F(DesktopDialogTest, PromptGivesTheFieldsTextAcceptedOrNot) {
+  ViewShow(200, 150);
+  ToolkitPromptRequest request = {"Name:", "ab", "OK", "Cancel", 220};
+  struct Case {
+    std::vector<KeySym> keys;
+    bool accepted;
+    const char *text;
+  };
+  const Case cases[] = {
+      {{XK_Return}, true, "ab"},
+      {{XK_q, XK_Return}, true, "q"},  // the field's text is selected when it gets the focus
+      {{XK_Escape}, false, "ab"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    Answer answer{};
+    ASSERT_TRUE(ToolkitPromptBeginSheet(window, &request, PromptDone, &answer));
+    ASSERT_TRUE(Type(c.keys, &answer));
+    EXPECT_EQ(answer.accepted, c.accepted);
+    EXPECT_EQ(answer.text, c.text);
+  }
+}
+
+TEST_F(DesktopDialogTest, PanelsGiveTheChosenLocalPathOrNothing) {
+  ViewShow(200, 150);
+  char folder[] = "/tmp/solvane-panel-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const char *extensions[] = {"synthpatch"};
+  ToolkitPanelRequest save = {TOOLKIT_DIALOG_SAVE_PANEL, extensions, 1, folder, "Bright Lead.synthpatch"};
+  Answer saved{};
+  ASSERT_TRUE(ToolkitPanelBeginSheet(window, &save, PanelDone, &saved));
+  ASSERT_TRUE(Type({XK_Return}, &saved));
+  EXPECT_TRUE(saved.accepted);
+  EXPECT_TRUE(saved.local);
+  EXPECT_EQ(saved.text, std::string(folder) + "/Bright Lead.synthpatch");
+
+  ToolkitPanelRequest open = {TOOLKIT_DIALOG_OPEN_PANEL, extensions, 1, folder, nullptr};
+  Answer cancelled{};
+  ASSERT_TRUE(ToolkitPanelBeginSheet(window, &open, PanelDone, &cancelled));
+  ASSERT_TRUE(Type({XK_Escape}, &cancelled));
+  EXPECT_FALSE(cancelled.accepted);
+  EXPECT_FALSE(cancelled.local);
+  EXPECT_EQ(cancelled.text, "(null)");
+
+  ToolkitPanelRequest bad = {TOOLKIT_DIALOG_ALERT, nullptr, 0, nullptr, nullptr};
+  EXPECT_FALSE(ToolkitPanelBeginSheet(window, &bad, PanelDone, nullptr));
+  rmdir(folder);
 }
 
 }  // namespace
