@@ -71,3 +71,7 @@ ToolkitAudioResult ToolkitAudioStreamOpen(const ToolkitAudioRequest *request, To
 ToolkitAudioResult ToolkitAudioStreamStart(ToolkitAudioStream *stream);
 // Stops the stream (the pull callback is not called after it returns) and frees it; null does nothing.
 void ToolkitAudioStreamClose(ToolkitAudioStream *stream);
+
+// Lets go of the audio system (the sound servers' clients with it) when no
+// stream is open; the next listing starts it again. For the program's end.
+void ToolkitAudioTerminate();

@@ -150,3 +150,10 @@ void ToolkitAudioStreamClose(ToolkitAudioStream *stream) {
   std::lock_guard<std::mutex> hold(audioLock);
   openStreams--;
 }
+
+void ToolkitAudioTerminate() {
+  std::lock_guard<std::mutex> hold(audioLock);
+  if (!audioReady || openStreams > 0) return;
+  Pa_Terminate();
+  audioReady = false;
+}

@@ -67,6 +67,8 @@ class DesktopAudioTest : public ::testing::Test {
     std::string why;
     if (!JackServerReady(&why)) GTEST_SKIP() << why;
   }
+  // Closes PortAudio's JACK client before the server goes.
+  void TearDown() override { ToolkitAudioTerminate(); }
 
   // The JACK output device of a fresh listing, or -1.
   int JackDevice(ToolkitAudioDevice *found) {
