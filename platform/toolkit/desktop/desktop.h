@@ -4,8 +4,9 @@
 #include "platform/toolkit/toolkit.h"
 
 // Connects to the display through GDK's X11 backend (pointer warping needs it)
-// and makes the calling thread the main thread. False when there is no display;
-// then no window can be made, while audio and MIDI still work.
+// and makes the calling thread the main thread. False when there is no display:
+// then no window can be made, views only keep their state, modal alerts return
+// -1, sheets and pop-up menus are refused; audio and MIDI still work.
 bool ToolkitDesktopInitialise();
 bool ToolkitDesktopIsReady();
 

@@ -109,10 +109,13 @@ bool ToolkitRunOnMainThreadAndWait(ToolkitMainThreadFunction function, void *use
   return true;
 }
 
+// A bound on one pump's turns, so that a timer due at every turn cannot keep it from returning.
+constexpr int PumpTurnsMax = 10000;
+
 uint64_t ToolkitMainThreadPump() {
   if (!ToolkitIsMainThread()) return 0;
   uint64_t before = delivered;
-  while (g_main_context_iteration(nullptr, FALSE)) {
+  for (int turn = 0; turn < PumpTurnsMax && g_main_context_iteration(nullptr, FALSE); turn++) {
   }
   return delivered - before;
 }

@@ -123,7 +123,8 @@ std::vector<uint32_t> DesktopDisplayTest::Capture() {
   GtkWidget *top = window->window;
   int x = 0, y = 0;
   gtk_widget_translate_coordinates(view->area, top, 0, 0, &x, &y);
-  XImage *image = XGetImage(xdisplay, gdk_x11_window_get_xid(gtk_widget_get_window(top)), x, y, log.width,
+  int scale = DesktopViewScale(view);  // X counts the display's pixels, GTK logical units
+  XImage *image = XGetImage(xdisplay, gdk_x11_window_get_xid(gtk_widget_get_window(top)), x * scale, y * scale, log.width,
                             log.height, AllPlanes, ZPixmap);
   std::vector<uint32_t> pixels;
   if (!image) return pixels;
@@ -140,8 +141,8 @@ void DesktopDisplayTest::ScreenPoint(int x, int y, int *sx, int *sy) {
   int ox = 0, oy = 0;
   gdk_window_get_origin(gtk_widget_get_window(view->area), &ox, &oy);
   int scale = DesktopViewScale(view);
-  *sx = ox + x / scale;
-  *sy = oy + y / scale;
+  *sx = ox * scale + x;
+  *sy = oy * scale + y;
 }
 
 void DesktopDisplayTest::PointerTo(int x, int y) {

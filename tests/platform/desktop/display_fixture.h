@@ -57,7 +57,7 @@ class DesktopDisplayTest : public ::testing::Test {
   bool PumpUntil(const std::function<bool()> &condition);
   // The view's pixels as the X server holds them, as colour words with red low.
   std::vector<uint32_t> Capture();
-  // Where a view pixel (top-down) is on the screen.
+  // Where a view pixel (top-down) is on the screen, in the display's pixels.
   void ScreenPoint(int x, int y, int *sx, int *sy);
   void PointerTo(int x, int y);
   void Button(unsigned button, bool pressed);
