@@ -176,3 +176,45 @@ TEST_F(DesktopDisplayTest, PointerMovesByTheDistanceAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cursor shown now, as the X server draws it.
+std::vector<unsigned long> CursorImage(Display *display) {
+  XFixesCursorImage *image = XFixesGetCursorImage(display);
+  std::vector<unsigned long> pixels;
+  if (!image) return pixels;
+  pixels.assign(image->pixels, image->pixels + static_cast<size_t>(image->width) * image->height);
+  XFree(image);
+  return pixels;
+}
+
+bool CursorIsBlank(const std::vector<unsigned long> &pixels) {
+  for (unsigned long p : pixels)
+    if (p & 0xFF000000ul) return false;
+  return true;
+}
+
+TEST_F(DesktopDisplayTest, CursorShapesShowAndCapturingHidesThePointer) {
+  ViewShow(200, 150);
+  PointerTo(50, 50);
+  ASSERT_TRUE(PumpUntil([&] { return !log.moves.empty(); }));
+  std::vector<unsigned long> arrow = CursorImage(xdisplay), crosshair, hand;
+  ASSERT_FALSE(arrow.empty());
+  EXPECT_FALSE(CursorIsBlank(arrow));
+  ToolkitCursorSet(window, TOOLKIT_CURSOR_CROSSHAIR);
+  EXPECT_TRUE(PumpUntil([&] { return (crosshair = CursorImage(xdisplay)) != arrow; }));
+  ToolkitCursorSet(nullptr, TOOLKIT_CURSOR_POINTING_HAND);  // the current view's
+  EXPECT_TRUE(PumpUntil([&] { return (hand = CursorImage(xdisplay)) != crosshair && hand != arrow; }));
+  ToolkitCursorSet(window, static_cast<ToolkitCursor>(3));  // no such shape: left as it is
+  ToolkitMainThreadPump();
+  EXPECT_EQ(CursorImage(xdisplay), hand);
+  ToolkitViewCapturePointer(view, true);
+  EXPECT_TRUE(PumpUntil([&] { return CursorIsBlank(CursorImage(xdisplay)); }));
+  ToolkitViewCapturePointer(view, false);
+  EXPECT_TRUE(PumpUntil([&] { return CursorImage(xdisplay) == hand; }));  // the shape comes back
+  ToolkitCursorSet(window, TOOLKIT_CURSOR_ARROW);
+  EXPECT_TRUE(PumpUntil([&] { return CursorImage(xdisplay) == arrow; }));
+}
+
+}  // namespace
