@@ -84,9 +84,10 @@ bool ToolkitRunOnMainThreadAndWait(ToolkitMainThreadFunction function, void *use
     function(user);  // waiting for itself would never end
     return true;
   }
+  // Made and handed over under the lock, so the main thread sees it whole.
+  std::unique_lock<std::mutex> hold(waitLock);
   DesktopWait *wait = new DesktopWait{function, user, DESKTOP_WAIT_QUEUED, 2};
   g_idle_add_full(G_PRIORITY_DEFAULT, WaitRun, wait, nullptr);
-  std::unique_lock<std::mutex> hold(waitLock);
   while (wait->state != DESKTOP_WAIT_DONE) {
     if (!cancel) {
       waitChanged.wait(hold);

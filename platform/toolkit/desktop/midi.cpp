@@ -7,6 +7,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 
 #include "platform/toolkit/midi.h"
@@ -17,6 +18,8 @@ struct ToolkitMidiInput {
   void *user;
   bool failed;  // an error was reported while opening
   bool connectFailed;
+  // Set once the fields above are; RtMidi's thread reads them only after seeing it.
+  std::atomic<bool> ready;
 };
 
 namespace {
@@ -60,6 +63,7 @@ void MidiDelete(RtMidiIn *in) {
 
 void MidiReceived(double, std::vector<unsigned char> *message, void *data) {
   ToolkitMidiInput *input = static_cast<ToolkitMidiInput *>(data);
+  if (!input->ready.load(std::memory_order_acquire)) return;
   if (message && !message->empty()) input->receive(input->user, message->data(), message->size());
 }
 
@@ -98,7 +102,8 @@ ToolkitMidiResult ToolkitMidiInputOpen(const char *sourceName, const char *clien
     RtMidiIn *in = MidiClientMake(api, clientName);
     if (!in) continue;
     anyClient = true;
-    ToolkitMidiInput *opened = new ToolkitMidiInput{in, receive, user, false, false};
+    ToolkitMidiInput *opened = new ToolkitMidiInput{in, receive, user, false, false, {false}};
+    opened->ready.store(true, std::memory_order_release);
     ToolkitMidiResult result = TOOLKIT_MIDI_NO_SOURCE;
     try {
       in->setErrorCallback(MidiErrorNoted, opened);

@@ -161,7 +161,3 @@ void DesktopDisplayTest::TypeLater(std::vector<KeySym> keys, unsigned delayMilli
   script = {xdisplay, keys};
   g_timeout_add(delayMilliseconds, KeyScriptType, &script);
 }
-
-// Fontconfig keeps the font patterns that Pango asked for until the process
-// ends; the leak checker is told so, for these programs alone.
-extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

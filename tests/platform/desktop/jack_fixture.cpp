@@ -15,7 +15,9 @@ bool jackTried = false;
 
 void JackStop() { TestServerStop(&jack); }
 
-int TestProcess(jack_nframes_t frames, void *data) {
+// The ports' buffers are shared memory that the JACK server hands from client
+// to client with its own locking, which ThreadSanitizer cannot see.
+__attribute__((no_sanitize("thread"))) int TestProcess(jack_nframes_t frames, void *data) {
   JackTestClient *test = static_cast<JackTestClient *>(data);
   for (int i = 0; i < 2; i++) {
     const float *samples = static_cast<const float *>(jack_port_get_buffer(test->inputs[i], frames));

@@ -94,3 +94,31 @@ TEST_F(DesktopDisplayTest, AddressesReachTheirHandlerAsOneArgumentWithoutAShell)
 }
 
 }  // namespace
+
+namespace {
+
+struct RunLog {
+  int tickets;
+  std::atomic<bool> handedOver{false};
+};
+
+gboolean RunQuitLater(gpointer data) {
+  RunLog *log = static_cast<RunLog *>(data);
+  log->tickets++;
+  if (log->handedOver) ToolkitDesktopQuit();
+  return log->handedOver ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
+void RunHandOver(void *user) { static_cast<RunLog *>(user)->handedOver = true; }
+
+TEST_F(DesktopDisplayTest, RunServesHandedOverFunctionsUntilQuit) {
+  RunLog log{};
+  std::thread worker([&] { ToolkitRunOnMainThreadAndWait(RunHandOver, &log, nullptr, nullptr); });
+  g_timeout_add(5, RunQuitLater, &log);
+  ToolkitDesktopRun();  // returns once the function ran and the timer asked to quit
+  worker.join();
+  EXPECT_TRUE(log.handedOver);
+  EXPECT_GE(log.tickets, 1);
+}
+
+}  // namespace

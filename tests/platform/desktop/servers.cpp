@@ -2,12 +2,14 @@
 // took through a pipe; jackd is ready once a client can join it.
 #include "tests/platform/desktop/servers.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <jack/jack.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +21,12 @@ namespace {
 
 // Forks and runs the program with its output sent to /dev/null; keep (-1 for none) stays open in the child.
 pid_t ProgramStart(const char *const *arguments, int keep) {
+  pid_t parent = getpid();
   pid_t pid = fork();
   if (pid != 0) return pid;
+  // The server ends with the test, however the test ends.
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) _exit(127);
   int null = open("/dev/null", O_RDWR);
   if (null >= 0) {
     dup2(null, 0);
@@ -33,7 +39,14 @@ pid_t ProgramStart(const char *const *arguments, int keep) {
   _exit(127);
 }
 
-bool ProcessAlive(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
+// False once the process ended (it is reaped then).
+bool ProcessAlive(pid_t pid) {
+  pid_t ended;
+  do {
+    ended = waitpid(pid, nullptr, WNOHANG);
+  } while (ended < 0 && errno == EINTR);
+  return ended == 0;
+}
 
 std::string privateHome;
 
