@@ -1,6 +1,5 @@
 // Desktop audio output through PortAudio (ALSA, PulseAudio or PipeWire, JACK):
-// the output devices, streams in the three sample formats, and the callback
-// that hands the device's buffers to the pull function.
+// the output devices, and streams in three formats that call the pull function.
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
 #include <pa_jack.h>

@@ -1,6 +1,5 @@
-// Desktop pop-up menus and URL opening: a GTK menu built from the toolkit
-// menu, run until it closes, with sub-menus filled as they are about to open;
-// addresses open through GIO's default handler, never through a shell.
+// Desktop pop-up menus, run until they close, with sub-menus filled as they
+// open; addresses opened through GIO's default handler, never through a shell.
 #include <string>
 #include <vector>
 

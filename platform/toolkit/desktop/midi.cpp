@@ -1,6 +1,5 @@
-// Desktop MIDI input through RtMidi, from the ALSA sequencer and from JACK.
-// RtMidi reports failures by throwing: this file alone is built with
-// exceptions, and none leaves it.
+// Desktop MIDI input through RtMidi, from the ALSA sequencer and from JACK;
+// RtMidi throws, so this file alone is built with exceptions, and none leaves it.
 #include <RtMidi.h>
 #include <jack/jack.h>
 #include <stdio.h>

@@ -1,6 +1,5 @@
-// Desktop editor views: a GTK drawing area that shows the presented pixels
-// one to one on the display, and turns pointer, wheel, timer and file-drag
-// events into the view's handlers in view pixels with y growing upwards.
+// Desktop editor views: a GTK drawing area showing the pixels one to one, its
+// pointer, wheel, timer and file-drag events in view pixels with y up.
 #include <math.h>
 #include <string.h>
 

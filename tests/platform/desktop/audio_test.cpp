@@ -1,6 +1,5 @@
-// Desktop audio output on a private JACK server: PortAudio lists its output
-// device, and a stream's pull callback runs at the server's period and its
-// samples, in each format and layout, reach a JACK client of the test.
+// Desktop audio output on a private JACK server: its device is listed, the pull
+// runs at its period, and samples of each format and layout reach a JACK client.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <string.h>

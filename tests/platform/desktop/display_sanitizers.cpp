@@ -1,6 +1,6 @@
 // What the sanitizers are told about GTK and the libraries under it, in the
 // display test programs alone: state kept for the whole process, own locking.
-//
+
 // Fontconfig keeps the font patterns that Pango asked for until the process
 // ends. GLib, and the libraries built on it, lock with futexes of their own,
 // which ThreadSanitizer does not see: what the libraries built without it do

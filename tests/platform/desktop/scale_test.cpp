@@ -1,6 +1,5 @@
-// Desktop views on a display of two pixels per logical unit (GDK_SCALE=2, a
-// program of its own): the frame is still shown one to one, and positions
-// and distances are still the display's pixels.
+// Desktop views at two display pixels per logical unit (GDK_SCALE=2): frames
+// still one to one, positions and distances still in the display's pixels.
 #include <stdlib.h>
 
 #include <vector>
