@@ -62,8 +62,8 @@ class DesktopDisplayTest : public ::testing::Test {
   void ScreenPoint(int x, int y, int *sx, int *sy);
   void PointerTo(int x, int y);
   void Button(unsigned button, bool pressed);
-  // Types the keys into the newest dialog (or an open menu) from inside the
-  // main loop once delayMilliseconds have passed, so that blocking calls can be answered.
+  // Types the keys into the newest dialog or open menu from inside the main
+  // loop, once one is shown after delayMilliseconds, so that blocking calls can be answered.
   void TypeLater(std::vector<KeySym> keys, unsigned delayMilliseconds);
 
   ToolkitWindow *window = nullptr;
