@@ -121,7 +121,8 @@ constexpr LibraryLayer LibraryLayers[] = {
     {"solvane_draw", &LayerDraw},          {"solvane_content", &LayerContent},
     {"solvane_ui", &LayerUI},              {"solvane_editor", &LayerEditor},
     {"solvane_platform_macos", &LayerPlatform}, {"solvane_toolkit_headless", &LayerPlatform},
-    {"solvane_lifecycle", &LayerPlatform},
+    {"solvane_lifecycle", &LayerPlatform},      {"solvane_toolkit_desktop", &LayerPlatform},
+    {"solvane_platform_macos_desktop", &LayerPlatform}, {"solvane_lifecycle_desktop", &LayerPlatform},
 };
 
 const Layer *LayerOfLibrary(const std::string &name) {
