@@ -10,12 +10,14 @@ struct ToolkitMenuEntry {
   bool separator, checked, enabled;
   uint64_t tag;
   ToolkitMenu *submenu;
+  bool newColumn;  // the entry starts a new column
 };
 
 struct ToolkitMenu {
   std::vector<ToolkitMenuEntry> entries;
   ToolkitMenuOpening opening;
   void *openingUser;
+  bool columnPending;  // the next entry starts a new column
 };
 
 namespace {
@@ -62,6 +64,10 @@ void MenuFill(PopUp *popUp, ToolkitMenu *menu, GtkWidget *gtkMenu) {
   GList *children = gtk_container_get_children(GTK_CONTAINER(gtkMenu));
   for (GList *child = children; child; child = child->next) gtk_widget_destroy(GTK_WIDGET(child->data));
   g_list_free(children);
+  // A menu with columns places every item in its grid cell; one without is appended.
+  bool columns = false;
+  for (const ToolkitMenuEntry &entry : menu->entries) columns = columns || entry.newColumn;
+  guint column = 0, row = 0;
   for (uint64_t i = 0; i < menu->entries.size(); i++) {
     const ToolkitMenuEntry &entry = menu->entries[i];
     GtkWidget *widget;
@@ -86,7 +92,13 @@ void MenuFill(PopUp *popUp, ToolkitMenu *menu, GtkWidget *gtkMenu) {
         g_signal_connect(widget, "activate", G_CALLBACK(ItemActivate), item);
       }
     }
-    gtk_menu_shell_append(GTK_MENU_SHELL(gtkMenu), widget);
+    if (columns) {
+      if (entry.newColumn && i > 0) column++, row = 0;
+      gtk_menu_attach(GTK_MENU(gtkMenu), widget, column, column + 1, row, row + 1);
+      row++;
+    } else {
+      gtk_menu_shell_append(GTK_MENU_SHELL(gtkMenu), widget);
+    }
     gtk_widget_show(widget);
   }
 }
@@ -95,7 +107,7 @@ void MenuDeactivate(GtkMenuShell *, gpointer data) { g_main_loop_quit(static_cas
 
 }  // namespace
 
-ToolkitMenu *ToolkitMenuCreate() { return new ToolkitMenu{{}, nullptr, nullptr}; }
+ToolkitMenu *ToolkitMenuCreate() { return new ToolkitMenu{{}, nullptr, nullptr, false}; }
 
 void ToolkitMenuDestroy(ToolkitMenu *menu) {
   if (!menu) return;
@@ -103,12 +115,18 @@ void ToolkitMenuDestroy(ToolkitMenu *menu) {
   delete menu;
 }
 
-void ToolkitMenuAddSeparator(ToolkitMenu *menu) { menu->entries.push_back({"", true, false, false, 0, nullptr}); }
+void ToolkitMenuAddSeparator(ToolkitMenu *menu) {
+  menu->entries.push_back({"", true, false, false, 0, nullptr, menu->columnPending});
+  menu->columnPending = false;
+}
 
 void ToolkitMenuAddItem(ToolkitMenu *menu, const char *title, uint64_t tag, bool checked, bool enabled,
                         ToolkitMenu *submenu) {
-  menu->entries.push_back({title ? title : "", false, checked, enabled, tag, submenu});
+  menu->entries.push_back({title ? title : "", false, checked, enabled, tag, submenu, menu->columnPending});
+  menu->columnPending = false;
 }
+
+void ToolkitMenuStartColumn(ToolkitMenu *menu) { menu->columnPending = true; }
 
 uint64_t ToolkitMenuItemCount(const ToolkitMenu *menu) { return menu->entries.size(); }
 
