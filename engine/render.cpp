@@ -15,6 +15,8 @@
 
 namespace {
 
+SynthVoicesRenderer VoicesRenderer = SynthVoicesRender;
+
 const Curve *RenderCurves(const MyPlugin *instance) {
   return instance->extras ? instance->extras->curves : SynthDefaultCurves();
 }
@@ -225,8 +227,7 @@ void RenderVoices(MyPlugin *instance, SynthRenderState *state, float *out, uint6
 
     if (state->activeCount > 0) state->global = state->voices[state->activeCount - 1].modulators;
     instance->smoothedPitchBend = SlewToward(instance->smoothedPitchBend, instance->pitchBend, 5.0f * n / sampleRate);
-    for (uint64_t v = 0; v < state->activeCount; v++)
-      SynthVoiceRender(instance, state, &state->voices[v], v + 1 == state->activeCount, &slots, &piece);
+    VoicesRenderer(instance, state, &slots, &piece);
     if (visible)
       ScopeFeed(feedback->scopePreLeft, feedback->scopePreRight, &state->scopePhasePre, state->scopeIncrement, left,
                 right, n, 0.3f, 1);
@@ -316,6 +317,10 @@ uint64_t SynthVoiceLimit(const float *parameters) {
   if (parameters[PARAM_MASTER_MONO] > 0.5f) return 1;
   int32_t v = SynthParameterIndex(parameters[PARAM_MAXIMUM_POLYPHONIC_VOICES] - 1);
   return v >= 2 && v <= SYNTH_MAX_VOICES ? static_cast<uint64_t>(v) : SYNTH_MAX_VOICES;
+}
+
+void SynthVoicesRendererSetForTests(SynthVoicesRenderer renderer) {
+  VoicesRenderer = renderer ? renderer : SynthVoicesRender;
 }
 
 void SynthResetState(SynthRenderState *state) { SynthEffectsReset(&state->effects); }

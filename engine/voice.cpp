@@ -267,3 +267,9 @@ void SynthVoiceRender(MyPlugin *instance, SynthRenderState *state, SynthVoice *v
   SynthModulatorsRestore(slots, saved, p);
   if (dragging) p[dragged] = draggedSnapshot;
 }
+
+void SynthVoicesRender(MyPlugin *instance, SynthRenderState *state, const SynthSlotTable *slots,
+                       const SynthPiece *piece) {
+  for (uint64_t v = 0; v < state->activeCount; v++)
+    SynthVoiceRender(instance, state, &state->voices[v], v + 1 == state->activeCount, slots, piece);
+}

@@ -19,5 +19,14 @@ struct SynthPiece {
 void SynthVoiceRender(MyPlugin *instance, SynthRenderState *state, SynthVoice *voice, bool newest,
                       const SynthSlotTable *slots, const SynthPiece *piece);
 
+// Renders every active voice of a piece into its buses, oldest first.
+void SynthVoicesRender(MyPlugin *instance, SynthRenderState *state, const SynthSlotTable *slots,
+                       const SynthPiece *piece);
+using SynthVoicesRenderer = void (*)(MyPlugin *instance, SynthRenderState *state, const SynthSlotTable *slots,
+                                     const SynthPiece *piece);
+// For tests: every render from now on renders its voices with renderer; null
+// puts SynthVoicesRender back.
+void SynthVoicesRendererSetForTests(SynthVoicesRenderer renderer);
+
 // Left and right gains of a pan value 0..1.
 void SynthPanGains(float pan, float *left, float *right);
