@@ -42,6 +42,7 @@ void CurvesFill(MyPlugin *instance, int count) {
     curve->points = static_cast<CurvePoint *>(calloc(count, sizeof(CurvePoint)));
     memcpy(curve->points, points.data(), count * sizeof(CurvePoint));
     curve->count = static_cast<uint16_t>(count);
+    CurveChanged(curve);
   }
 }
 

@@ -135,9 +135,9 @@ void EventsDrain(MyPlugin *instance, SynthRenderState *state) {
 void CurveTablesRefresh(const MyPlugin *instance, SynthRenderState *state) {
   const Curve *curves = RenderCurves(instance);
   for (int i = 0; i < SYNTH_GENERATOR_CURVES; i++) {
-    uint64_t hash = SynthCurveHash(&curves[i]);
-    if (hash == state->curveTables[i].hash) continue;
-    state->curveTables[i].hash = hash;
+    uint64_t built = curves[i].changes + 1;
+    if (built == state->curveTables[i].builtFrom) continue;
+    state->curveTables[i].builtFrom = built;
     SynthCurveTableBuild(&state->curveTables[i], curves, i);
   }
 }

@@ -89,7 +89,7 @@ struct SynthSlotTable {
 };
 
 struct SynthCurveTable {
-  uint64_t hash;
+  uint64_t builtFrom;  // the curve's change count + 1 when built; 0 before the first build
   float value[SYNTH_CURVE_TABLE_SIZE];
   float next[SYNTH_CURVE_TABLE_SIZE];
 };
@@ -154,9 +154,9 @@ inline uint32_t SynthRandomNext(uint32_t *seed) {
 }
 inline float SynthRandomUniform(uint32_t *seed) { return (SynthRandomNext(seed) & 0xFFFF) / 65536.0f; }
 
-// Curve value at x, or -1 outside 0..1; 0 when the curve does not exist.
+// Curve value at x, or -1 outside 0..1; 0 when the curve does not exist. The
+// segment is found by bisection: x values are non-decreasing along a curve.
 float SynthCurveEvaluate(const Curve *curves, int index, bool loopActive, float x);
-uint64_t SynthCurveHash(const Curve *curve);
 void SynthCurveTableBuild(SynthCurveTable *table, const Curve *curves, int index);
 // The default curves, read when an instance has no per-patch data block.
 const Curve *SynthDefaultCurves();

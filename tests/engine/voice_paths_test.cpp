@@ -109,6 +109,7 @@ void CurvesFill(MyPlugin *instance, int count) {
     }
     curve->count = static_cast<uint16_t>(count);
     curve->loopStart = static_cast<uint16_t>(c % 4 == 0 ? count / 3 : 0);
+    CurveChanged(curve);
   }
 }
 

@@ -9,8 +9,6 @@
 
 #include <math.h>
 
-namespace {
-
 float ReferenceCurveEvaluate(const Curve *curves, int index, bool loopActive, float x) {
   if (!curves) return 0;
   const Curve *curve = &curves[index];
@@ -41,6 +39,8 @@ float ReferenceCurveEvaluate(const Curve *curves, int index, bool loopActive, fl
   if (!(result >= 0 && result <= 1)) return -1;
   return result;
 }
+
+namespace {
 
 float ReferenceMathStep(SynthModulators *modulators, int unit, uint32_t pieceLength, MyPlugin *instance) {
   SynthMathState *math = &modulators->math[unit];

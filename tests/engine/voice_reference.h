@@ -3,6 +3,8 @@
 #pragma once
 #include "engine/voice.h"
 
+// Curve value by a linear search from the last point, as SynthCurveEvaluate.
+float ReferenceCurveEvaluate(const Curve *curves, int index, bool loopActive, float x);
 // Renders every active voice of the piece, oldest first, as SynthVoicesRender does.
 void ReferenceVoicesRender(MyPlugin *instance, SynthRenderState *state, const SynthSlotTable *slots,
                            const SynthPiece *piece);
