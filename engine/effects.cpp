@@ -121,14 +121,30 @@ void TrancegateProcess(const EffectContext *context, int32_t i, float *left, flo
   uint32_t maskRight = p[PARAM_TRANCEGATE_STEREO + i] >= 0.5f ? masks[1] : masks[0];
   float closed = 1 - mix;
   double beat = context->samplesPerBeat;
+  double cycle = 2 * beat;
+  double timeline = context->timelineCounter;
+  // From a whole timeline at or after 0 (below 2^52, where adding a sample is
+  // exact) and a cycle of 2 samples or more, the place in the cycle is carried
+  // from sample to sample: adding 1 and taking the cycle off once it is
+  // reached is exact, so it gives what fmod gives. Anything else takes fmod.
+  bool carried = timeline >= 0 && timeline < 4503599627370496.0 && timeline == floor(timeline) && cycle >= 2;
+  double place = carried ? fmod(timeline, cycle) : 0;
   for (uint32_t j = 0; j < n; j++) {
-    double position = fmod(context->timelineCounter + j, 2 * beat) * 8 / beat;
+    double position;
+    if (carried) {
+      position = place * 8 / beat;
+      place += 1;
+      if (place >= cycle) place -= cycle;
+    } else {
+      position = fmod(timeline + j, cycle) * 8 / beat;
+    }
     // A timeline before 0 wraps into the cycle; one that is not finite starts it.
     if (position < 0) position += 16;
     if (!(position >= 0 && position < 16)) position = 0;
     int32_t step = static_cast<int32_t>(position) & 15;
     int32_t previous = (step + 15) & 15;
-    float fraction = static_cast<float>(fmod(position, 1.0));
+    // The fractional part, as fmod(position, 1) gives it for 0 <= position < 16.
+    float fraction = static_cast<float>(position - static_cast<double>(static_cast<int32_t>(position)));
     float gains[2];
     const uint32_t channelMasks[2] = {maskLeft, maskRight};
     for (int c = 0; c < 2; c++) {
@@ -148,7 +164,12 @@ void EqualiserProcess(SynthEffectsState *effects, const EffectContext *context, 
   for (int b = 0; b < EFFECT_EQ_BAND_COUNT; b++) {
     const EQBandRow &row = EQBandTable[b];
     float frequency = Clamp(row.frequency / context->sampleRate, 0.0f, EQ_FREQUENCY_MAXIMUM);
-    SynthEQBandCoefficients(&bands[b], row.type, frequency, EQ_BANDWIDTH, context->parameters[row.parameter + i]);
+    float gain = context->parameters[row.parameter + i];
+    // The coefficients change only with the rate and the band's gain.
+    if (bands[b].coefficientFrequency == frequency && bands[b].coefficientGain == gain) continue;
+    SynthEQBandCoefficients(&bands[b], row.type, frequency, EQ_BANDWIDTH, gain);
+    bands[b].coefficientFrequency = frequency;
+    bands[b].coefficientGain = gain;
   }
   float *channels[2] = {left, right};
   for (int c = 0; c < 2; c++) {
@@ -267,9 +288,12 @@ void PatternDelayProcess(SynthEffectsState *effects, const EffectContext *contex
   uint32_t capacity = static_cast<uint32_t>(4 * samplesPerBeat + 32 + 0.006f * sampleRate);
   if (!RingPairEnsure(&delay->left, &delay->right, capacity)) return;
 
-  float t = tanf(3.1415925f * Clamp(PATTERN_DELAY_HIGH_PASS / sampleRate, 0.0f, 0.48f));
-  float g = t / (1 + t);
-  delay->highPassCoefficient = g;
+  if (delay->highPassRate != sampleRate) {
+    float t = tanf(3.1415925f * Clamp(PATTERN_DELAY_HIGH_PASS / sampleRate, 0.0f, 0.48f));
+    delay->highPassCoefficient = t / (1 + t);
+    delay->highPassRate = sampleRate;
+  }
+  float g = delay->highPassCoefficient;
   const float(*levels)[PATTERN_DELAY_CHANNEL_COUNT] =
       context->extras ? context->extras->patternDelayLevels[i] : PatternDelayDefaultLevels;
   int32_t rightChannel = p[PARAM_PATTERN_DELAY_STEREO + i] > 0.5f ? 1 : 0;

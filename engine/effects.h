@@ -56,6 +56,7 @@ struct SynthPatternDelayState {
   SynthRingBuffer left, right;
   float highPassLeft, highPassRight;
   float highPassCoefficient;
+  float highPassRate;  // the rate highPassCoefficient is for; 0 before the first use
   float phase;  // LFO, 0..1
 };
 
@@ -64,6 +65,8 @@ struct SynthPatternDelayState {
 struct SynthEQBand {
   float y1[2], y2[2], x1[2], x2[2];
   float a1, a2, b0, b1, b2;
+  // The frequency and gain the render last computed them from (0: never).
+  float coefficientFrequency, coefficientGain;
 };
 
 struct SynthDelayLineState {

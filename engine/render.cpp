@@ -10,6 +10,7 @@
 #include "engine/modulation.h"
 #include "engine/voice.h"
 
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -211,6 +212,8 @@ void RenderVoices(MyPlugin *instance, SynthRenderState *state, float *out, uint6
   SynthSlotTable slots;
   SynthSlotTableBuild(&slots, p);
   bool visible = feedback->editorVisible.load(std::memory_order_relaxed) != 0;
+  // The editor shows every modulator; otherwise only what a slot reads is evaluated.
+  if (!visible) slots.readSources = SynthSlotReadSources(&slots);
   float volume = p[PARAM_MASTER_VOLUME];
   volume = volume * volume * volume;
 
@@ -295,6 +298,11 @@ __attribute__((noinline)) void RenderFlushed(MyPlugin *instance, float *out, uin
   }
   if (instance->timelineValid) state->sampleCounter = state->timelineCounter = instance->timelineSample;
   CurveTablesRefresh(instance, state);
+  if (state->dcRate != sampleRate) {
+    float dcTan = tanf(3.1415925f * Clamp(30 / sampleRate, 0.0f, 0.48f));
+    state->dcCoefficient = dcTan / (dcTan + 1);
+    state->dcRate = sampleRate;
+  }
   EventsDrain(instance, state);
 
   feedback->activeVoices.store(static_cast<int32_t>(state->activeCount), std::memory_order_relaxed);

@@ -54,6 +54,9 @@ struct SynthMathState {
   float held;
   float smoothState;
   float smoothCoefficient;
+  // What smoothCoefficient was computed from; a length of 0 means never.
+  float coefficientSmoothing, coefficientRate;
+  uint32_t coefficientLength;
   uint8_t started;
 };
 
@@ -86,6 +89,10 @@ struct SynthModulators {
 struct SynthSlotTable {
   int32_t source[SYNTH_SLOT_COUNT];
   int32_t destination[SYNTH_SLOT_COUNT];
+  // Bit s set: source s must be evaluated by the modulator step. The build
+  // sets every bit; a render that shows nothing narrows it to the sources its
+  // active slots read (the Math units' own sources are added per piece).
+  uint32_t readSources;
 };
 
 struct SynthCurveTable {
@@ -127,6 +134,8 @@ struct SynthRenderState {
   double timelineCounter;
   float scopePhasePre, scopePhasePost, scopeIncrement;
   float samplesSinceVoice;
+  float dcRate;  // the rate dcCoefficient was computed for; 0 before the first render
+  float dcCoefficient;  // the voices' DC blocker, 30 Hz
   SynthCurveTable curveTables[SYNTH_GENERATOR_CURVES];
   SynthEffectsState effects;
 };

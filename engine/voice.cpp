@@ -234,8 +234,7 @@ void SynthVoiceRender(MyPlugin *instance, SynthRenderState *state, SynthVoice *v
   voice->filterGRatio = g / (1 + g);
   float resonance = p[PARAM_FILTER_RESONANCE];
   voice->filterFeedback = resonance * 3.92f;
-  float dcTan = tanf(3.1415925f * Clamp(30 / sampleRate, 0.0f, 0.48f));
-  voice->dcCoefficient = dcTan / (dcTan + 1);
+  voice->dcCoefficient = state->dcCoefficient;
   FilterSetup filter = {SynthParameterIndex(p[PARAM_FILTER_MODE]), voice->filterGRatio, 1 / (1 + g),
                         voice->filterFeedback, 7.84f * resonance + 2};
 

@@ -27,6 +27,9 @@ struct PatchCase {
   int curvePoints;  // 0: the block's default curves, else every curve this long
   float sampleRate;
   bool silent = false;  // a filter mode that passes nothing
+  bool shown = false;   // the editor is visible: every modulator is evaluated
+  std::vector<Setting> later = {};  // set before block 10, with the notes sounding
+  float laterRate = 0;              // the sample rate from block 15, when not 0
 };
 
 const std::vector<Setting> Heavy = {
@@ -87,6 +90,13 @@ std::vector<PatchCase> Cases() {
       {"modulated", Modulated, 12, 0, 48000},
       {"modulated, long curves", Modulated, 6, CURVE_POINTS_MAX, 48000},
       {"heavy, long curves", Heavy, 4, 5000, 48000},
+      {"modulated, shown", Modulated, 5, 0, 48000, false, true},
+      {"assigned while playing", {{PARAM_GENERATOR_2_ENABLE, 1}}, 5, 0, 48000, false, false,
+       With(Modulated, {{PARAM_LFO_1_ASSIGNMENT_1_DESTINATION + 2, 1 + PARAM_GENERATOR_2_FINE_PITCH},
+                        {PARAM_MATH_1_SOURCE + 1, 1 + MOD_SOURCE_NOISE_1},
+                        {PARAM_MATH_1_ASSIGNMENT_1_DESTINATION + 1, 1 + PARAM_GENERATOR_2_VOLUME}})},
+      {"assigned while playing, long curves", {}, 3, 3000, 48000, false, false, Modulated},
+      {"rate changed while playing", Modulated, 4, 0, 48000, false, false, {}, 44100},
   };
   for (int mode = 0; mode <= 5; mode++)
     cases.push_back({"filter mode", With(Heavy, {{PARAM_FILTER_MODE, static_cast<float>(mode)},
@@ -120,6 +130,7 @@ MyPlugin *RigCreate(const PatchCase &patch) {
   instance->samplesPerBeat = patch.sampleRate / 2;
   for (const Setting &s : patch.settings) instance->renderParameters[s.index] = s.value;
   instance->renderParameters[PARAM_AMP_RELEASE_TIME] = 0.3f;
+  instance->feedback.editorVisible.store(patch.shown ? 1 : 0);
   if (patch.curvePoints) CurvesFill(instance, patch.curvePoints);
   return instance;
 }
@@ -135,9 +146,12 @@ void RigEvents(MyPlugin *instance, const PatchCase &patch, int b) {
     for (int v = 0; v < patch.voices; v++) MidiHandleMessage(instance, 0x90, 40 + v, 60 + v);
   if (b == 5) MidiHandleMessage(instance, 0xE0, 0, 90);
   if (b == 7) MidiHandleMessage(instance, 0xB0, 1, 100);
+  if (b == 10)
+    for (const Setting &s : patch.later) instance->renderParameters[s.index] = s.value;
   if (b == 9) MidiHandleMessage(instance, 0x90, 90, 127);  // steals at the limit, glides in mono
   if (b == 12)
     for (int v = 0; v < patch.voices; v += 2) MidiHandleMessage(instance, 0x80, 40 + v, 0);
+  if (b == 15 && patch.laterRate) instance->sampleRate = patch.laterRate;
   if (b == 16) MidiHandleMessage(instance, 0xE0, 0, 20);
   if (b == 20)
     for (int v = 0; v < patch.voices; v++) MidiHandleMessage(instance, 0x80, 40 + v, 0);
