@@ -40,6 +40,7 @@ struct SynthRingBuffer {
   float *data;
   uint32_t writePosition;
   uint32_t capacity;
+  uint32_t quiet;  // zeros written since the last other value, at most capacity: the ring holds only zeros at capacity
 };
 
 struct SynthFlangerState {
@@ -98,6 +99,9 @@ void SynthEQBandCoefficients(SynthEQBand *band, int32_t type, float frequency, f
 // position of the block's first sample (it drives the trancegate).
 void SynthEffectsProcess(MyPlugin *instance, SynthEffectsState *effects, double timelineCounter, float *left,
                          float *right, uint32_t length);
+// For tests: false makes every effect process its samples even when its
+// input and its state are silent; true (the default) lets them skip.
+void SynthEffectsSilenceSkipSetForTests(bool skip);
 // Frees the flanger, pattern-delay and delay-line buffers (capacity 0) and
 // clears the EQ histories; the other states stay.
 void SynthEffectsReset(SynthEffectsState *effects);
