@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <vector>
@@ -166,9 +167,11 @@ void RigRender(MyPlugin *instance, float *out, uint64_t frames) {
 // Block sizes that cut control blocks at every kind of place.
 const uint64_t BlockSizes[] = {256, 1, 7, 31, 33, 100, 257, 64, 13, 32, 500, 2, 3, 128};
 
-// Renders the case with the reference and with the engine's own voices, block
-// by block, and compares each sample's bits.
-void CompareWithReference(const PatchCase &patch) {
+const char *const PathNames[SYNTH_VOICE_PATH_COUNT] = {"scalar", "4 lanes", "8 lanes (AVX2)"};
+
+// Renders the case with the reference and with the engine's own voices on
+// path, block by block, and compares each sample's bits.
+void CompareWithReference(const PatchCase &patch, int32_t path) {
   MyPlugin *reference = RigCreate(patch);
   MyPlugin *engine = RigCreate(patch);
   const int blocks = 40;
@@ -182,12 +185,13 @@ void CompareWithReference(const PatchCase &patch) {
     SynthVoicesRendererSetForTests(ReferenceVoicesRender);
     RigRender(reference, expected.data(), frames);
     SynthVoicesRendererSetForTests(nullptr);
+    ASSERT_TRUE(SynthVoicePathSetForTests(path));
     RigRender(engine, actual.data(), frames);
     for (uint64_t i = 0; i < 2 * frames; i++) {
       peak = fmaxf(peak, fabsf(expected[i]));
       if (memcmp(&expected[i], &actual[i], sizeof(float)) == 0) continue;
       if (differences++ == 0)
-        ADD_FAILURE() << patch.name << " (" << patch.voices << " voices): block " << b << " sample " << i / 2
+        ADD_FAILURE() << PathNames[path] << ", " << patch.name << " (" << patch.voices << " voices): block " << b << " sample " << i / 2
                       << (i % 2 ? " right" : " left") << ": " << expected[i] << " expected, " << actual[i];
     }
     ASSERT_EQ(reference->renderState->activeCount, engine->renderState->activeCount) << patch.name << " block " << b;
@@ -202,11 +206,35 @@ void CompareWithReference(const PatchCase &patch) {
 
 class VoicePathTest : public ::testing::Test {
  protected:
-  void TearDown() override { SynthVoicesRendererSetForTests(nullptr); }
+  void SetUp() override { chosen = SynthVoicePathCurrent(); }
+  void TearDown() override {
+    SynthVoicesRendererSetForTests(nullptr);
+    SynthVoicePathSetForTests(chosen);
+  }
+  int32_t chosen = SYNTH_VOICE_PATH_SCALAR;
 };
 
 }  // namespace
 
 TEST_F(VoicePathTest, EveryCaseMatchesTheReferenceBitForBit) {
-  for (const PatchCase &patch : Cases()) CompareWithReference(patch);
+  int paths = 0;
+  for (int32_t path = 0; path < SYNTH_VOICE_PATH_COUNT; path++) {
+    if (!SynthVoicePathSupported(path)) {
+      printf("voice path %s: not offered by this processor\n", PathNames[path]);
+      continue;
+    }
+    paths++;
+    for (const PatchCase &patch : Cases()) CompareWithReference(patch, path);
+  }
+  EXPECT_GE(paths, 2);
+}
+
+// The first render picks the widest path the processor offers.
+TEST_F(VoicePathTest, TheWidestSupportedPathIsChosen) {
+  int32_t widest = SYNTH_VOICE_PATH_SCALAR;
+  for (int32_t path = 0; path < SYNTH_VOICE_PATH_COUNT; path++)
+    if (SynthVoicePathSupported(path)) widest = path;
+  EXPECT_EQ(chosen, widest);
+  EXPECT_FALSE(SynthVoicePathSetForTests(SYNTH_VOICE_PATH_COUNT));
+  EXPECT_FALSE(SynthVoicePathSetForTests(-1));
 }
