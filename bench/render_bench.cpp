@@ -127,10 +127,15 @@ void MeasureTails() {
 
 }  // namespace
 
-int main() {
-  MeasureTails();
-  for (int voices : {1, 8, 32}) Measure("default", nullptr, 0, voices);
-  for (int voices : {1, 8, 32}) Measure("heavy", Heavy, sizeof(Heavy) / sizeof(Heavy[0]), voices);
-  Measure("20k-pt", nullptr, 0, 32, CURVE_POINTS_MAX);
+// With an argument, only the figures whose name starts with it: "silence",
+// "default", "heavy" or "20k-pt".
+int main(int argc, char **argv) {
+  auto wanted = [&](const char *name) { return argc < 2 || strncmp(name, argv[1], strlen(argv[1])) == 0; };
+  if (wanted("silence")) MeasureTails();
+  if (wanted("default"))
+    for (int voices : {1, 8, 32}) Measure("default", nullptr, 0, voices);
+  if (wanted("heavy"))
+    for (int voices : {1, 8, 32}) Measure("heavy", Heavy, sizeof(Heavy) / sizeof(Heavy[0]), voices);
+  if (wanted("20k-pt")) Measure("20k-pt", nullptr, 0, 32, CURVE_POINTS_MAX);
   return 0;
 }

@@ -53,13 +53,14 @@ void SynthVoicesRender(MyPlugin *instance, SynthRenderState *state, const SynthS
 
   const uint32_t n = piece->length;
   int32_t path = PathInUse();
+  // A lone voice costs less alone than in lanes it leaves empty.
   if (path == SYNTH_VOICE_PATH_SCALAR || count == 1) {
     for (uint64_t v = 0; v < count; v++) SynthVoiceSamples(&state->voices[v], &setups[v], n, piece->left, piece->right);
     return;
   }
   // Runs of voices with one filter mode go through the lanes, each voice into
   // its own rows; the buses then take them in voice order, as adding one
-  // voice after another does.
+  // voice after another does. A run of four or fewer takes four lanes.
   float out[SYNTH_MAX_VOICES][2][SYNTH_CONTROL_BLOCK];
   int width = path == SYNTH_VOICE_PATH_LANES_8_AVX2 ? 8 : 4;
   uint64_t v = 0;
@@ -73,7 +74,7 @@ void SynthVoicesRender(MyPlugin *instance, SynthRenderState *state, const SynthS
       setupRows[l] = &setups[v + l];
     }
 #if defined(__x86_64__)
-    if (path == SYNTH_VOICE_PATH_LANES_8_AVX2)
+    if (path == SYNTH_VOICE_PATH_LANES_8_AVX2 && run > 4)
       SynthVoiceLanes8Avx2(voices, setupRows, run, n, &out[v]);
     else
 #endif
