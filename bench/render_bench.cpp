@@ -6,6 +6,7 @@
 #include "engine/instance.h"
 #include "engine/patch_extras.h"
 #include "engine/render.h"
+#include "engine/voice.h"
 
 #include <algorithm>
 #include <chrono>
@@ -131,6 +132,8 @@ void MeasureTails() {
 // "default", "heavy" or "20k-pt".
 int main(int argc, char **argv) {
   auto wanted = [&](const char *name) { return argc < 2 || strncmp(name, argv[1], strlen(argv[1])) == 0; };
+  const char *paths[SYNTH_VOICE_PATH_COUNT] = {"one voice at a time", "4 lanes", "8 lanes (AVX2)"};
+  printf("voice path: %s\n", paths[SynthVoicePathCurrent()]);
   if (wanted("silence")) MeasureTails();
   if (wanted("default"))
     for (int voices : {1, 8, 32}) Measure("default", nullptr, 0, voices);

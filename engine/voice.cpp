@@ -91,15 +91,15 @@ inline float Drive(float filtered, float driveGain) {
 // The voice's running state is worked on in locals and stored back at the
 // end: the bus writes could otherwise alias it and force a reload per sample.
 template <int Mode>
-void VoiceSamples(SynthVoice *voice, const SynthVoiceSetup *loop, uint32_t n, float *left, float *right) {
+void VoiceSamples(SynthVoice *voice, const SynthVoiceSetup *setup, uint32_t n, float *left, float *right) {
   float phases[2] = {voice->phase1, voice->phase2};
   float filterState[8];
   for (int j = 0; j < 8; j++) filterState[j] = voice->filterState[j];
   float dcState[2] = {voice->dcState[0], voice->dcState[1]};
   const float dcCoefficient = voice->dcCoefficient;
   float glideProgress = voice->glideProgress;
-  const SynthFilterSetup filter = loop->filter;
-  const SynthGeneratorSetup generators[2] = {loop->generators[0], loop->generators[1]};
+  const SynthFilterSetup filter = setup->filter;
+  const SynthGeneratorSetup generators[2] = {setup->generators[0], setup->generators[1]};
   float *bus[2] = {left, right};
   for (uint32_t i = 0; i < n; i++) {
     float L = 0, R = 0;
@@ -110,11 +110,11 @@ void VoiceSamples(SynthVoice *voice, const SynthVoiceSetup *loop, uint32_t n, fl
       L += gen->volume * gen->leftGain * s;
       R += gen->volume * gen->rightGain * s;
     }
-    float amp = loop->ampStart + (loop->ampEnd - loop->ampStart) * static_cast<float>(i) / static_cast<float>(n);
+    float amp = setup->ampStart + (setup->ampEnd - setup->ampStart) * static_cast<float>(i) / static_cast<float>(n);
     float in[2] = {L, R};
     for (int ch = 0; ch < 2; ch++) {
       float filtered = FilterSample<Mode>(&filter, in[ch], &filterState[ch]);
-      float out = loop->outputGain * amp * Drive(filtered, loop->driveGain);
+      float out = setup->outputGain * amp * Drive(filtered, setup->driveGain);
       float y = OnePoleStep(out, &dcState[ch], dcCoefficient);
       bus[ch][i] += out - y;
     }

@@ -1,5 +1,5 @@
-// One voice's render for a piece of a control block: pitch, glide, amplitude,
-// the two phase-distortion generators, the ladder filter, drive and DC blocker.
+// The voices' render for a piece of a control block (pitch, glide, amplitude,
+// generators, ladder filter, drive, DC blocker) and the paths its samples take.
 #pragma once
 #include <stdint.h>
 

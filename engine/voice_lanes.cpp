@@ -20,8 +20,12 @@ void SynthVoiceLanes4(SynthVoice *const *voices, const SynthVoiceSetup *const *s
 // Everything from here on may use AVX2; it runs only where the processor
 // reports it. Only code of this file follows, so nothing shared is compiled
 // for AVX2 by accident.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace {
 namespace lanes8 {
 #define LANES 8
@@ -34,5 +38,9 @@ void SynthVoiceLanes8Avx2(SynthVoice *const *voices, const SynthVoiceSetup *cons
                           float (*out)[2][SYNTH_CONTROL_BLOCK]) {
   lanes8::VoiceLanesRender(voices, setups, count, n, out);
 }
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #endif
