@@ -53,20 +53,28 @@ void SynthVoicesRender(MyPlugin *instance, SynthRenderState *state, const SynthS
 
   const uint32_t n = piece->length;
   int32_t path = PathInUse();
-  // A lone voice costs less alone than in lanes it leaves empty.
-  if (path == SYNTH_VOICE_PATH_SCALAR || count == 1) {
+  if (path == SYNTH_VOICE_PATH_SCALAR) {
     for (uint64_t v = 0; v < count; v++) SynthVoiceSamples(&state->voices[v], &setups[v], n, piece->left, piece->right);
     return;
   }
   // Runs of voices with one filter mode go through the lanes, each voice into
   // its own rows; the buses then take them in voice order, as adding one
-  // voice after another does. A run of four or fewer takes four lanes.
+  // voice after another does. One or two voices cost less one at a time than
+  // lanes they would leave mostly empty.
   float out[SYNTH_MAX_VOICES][2][SYNTH_CONTROL_BLOCK];
   int width = path == SYNTH_VOICE_PATH_LANES_8_AVX2 ? 8 : 4;
   uint64_t v = 0;
   while (v < count) {
     int run = 1;
     while (run < width && v + run < count && setups[v + run].filter.mode == setups[v].filter.mode) run++;
+    if (run < 3) {
+      for (int l = 0; l < run; l++) {
+        memset(out[v + l], 0, sizeof(out[v + l]));
+        SynthVoiceSamples(&state->voices[v + l], &setups[v + l], n, out[v + l][0], out[v + l][1]);
+      }
+      v += run;
+      continue;
+    }
     SynthVoice *voices[SYNTH_LANES_MAX];
     const SynthVoiceSetup *setupRows[SYNTH_LANES_MAX];
     for (int l = 0; l < run; l++) {
@@ -74,7 +82,7 @@ void SynthVoicesRender(MyPlugin *instance, SynthRenderState *state, const SynthS
       setupRows[l] = &setups[v + l];
     }
 #if defined(__x86_64__)
-    if (path == SYNTH_VOICE_PATH_LANES_8_AVX2 && run > 4)
+    if (path == SYNTH_VOICE_PATH_LANES_8_AVX2)
       SynthVoiceLanes8Avx2(voices, setupRows, run, n, &out[v]);
     else
 #endif
