@@ -1,15 +1,19 @@
 // Render cost: nanoseconds per voice-sample and the real-time factor for 1, 8
 // and 32 held voices at 48 kHz in 256-frame blocks, with the default patch and
 // with both generators, every distortion and sync at work; and the cost per
-// frame of the silence after a note against a held note (the median of runs).
+// frame of the silence after a note against a held note (the median of runs);
+// and 32 voices with every curve at its 20,000-point limit.
 #include "engine/instance.h"
+#include "engine/patch_extras.h"
 #include "engine/render.h"
+#include "engine/voice.h"
 
 #include <algorithm>
 #include <chrono>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <vector>
 
 namespace {
@@ -26,9 +30,27 @@ const Setting Heavy[] = {
     {PARAM_FILTER_DRIVE, 0.4f},
 };
 
-void Measure(const char *patch, const Setting *settings, int settingCount, int voices) {
+// Every curve of the block replaced by count points along a wavy line.
+void CurvesFill(MyPlugin *instance, int count) {
+  std::vector<CurvePoint> points(count);
+  for (int i = 0; i < count; i++) {
+    float x = static_cast<float>(i) / static_cast<float>(count - 1);
+    points[i] = CurvePoint{x, 0.5f + 0.4f * sinf(40 * x), i % 3 == 0 ? 0.5f : 0.0f};
+  }
+  for (int c = 0; c < CURVE_COUNT; c++) {
+    Curve *curve = &instance->extras->curves[c];
+    CurveRelease(curve);
+    curve->points = static_cast<CurvePoint *>(calloc(count, sizeof(CurvePoint)));
+    memcpy(curve->points, points.data(), count * sizeof(CurvePoint));
+    curve->count = static_cast<uint16_t>(count);
+    CurveChanged(curve);
+  }
+}
+
+void Measure(const char *patch, const Setting *settings, int settingCount, int voices, int curvePoints = 0) {
   MyPlugin *instance = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
   InstanceEngineInitialise(instance);
+  if (curvePoints) CurvesFill(instance, curvePoints);
   instance->sampleRate = 48000;
   instance->samplesPerBeat = 24000;
   for (int i = 0; i < settingCount; i++) instance->renderParameters[settings[i].index] = settings[i].value;
@@ -106,9 +128,17 @@ void MeasureTails() {
 
 }  // namespace
 
-int main() {
-  MeasureTails();
-  for (int voices : {1, 8, 32}) Measure("default", nullptr, 0, voices);
-  for (int voices : {1, 8, 32}) Measure("heavy", Heavy, sizeof(Heavy) / sizeof(Heavy[0]), voices);
+// With an argument, only the figures whose name starts with it: "silence",
+// "default", "heavy" or "20k-pt".
+int main(int argc, char **argv) {
+  auto wanted = [&](const char *name) { return argc < 2 || strncmp(name, argv[1], strlen(argv[1])) == 0; };
+  const char *paths[SYNTH_VOICE_PATH_COUNT] = {"one voice at a time", "4 lanes", "8 lanes (AVX2)"};
+  printf("voice path: %s\n", paths[SynthVoicePathCurrent()]);
+  if (wanted("silence")) MeasureTails();
+  if (wanted("default"))
+    for (int voices : {1, 8, 32}) Measure("default", nullptr, 0, voices);
+  if (wanted("heavy"))
+    for (int voices : {1, 8, 32}) Measure("heavy", Heavy, sizeof(Heavy) / sizeof(Heavy[0]), voices);
+  if (wanted("20k-pt")) Measure("20k-pt", nullptr, 0, 32, CURVE_POINTS_MAX);
   return 0;
 }

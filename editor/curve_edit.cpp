@@ -17,6 +17,7 @@ void CurveRemoveAt(Curve *curve, int32_t d) {
     curve->loopStart--;
   memmove(curve->points + d, curve->points + d + 1, sizeof(CurvePoint) * (curve->count - d - 1));
   curve->count--;
+  CurveChanged(curve);
 }
 
 }  // namespace
@@ -39,6 +40,7 @@ int32_t CurveInsertPoint(MyPlugin *instance, Curve *curve, float x, float y) {
   memmove(grown + g + 1, grown + g, sizeof(CurvePoint) * (curve->count - g));
   grown[g] = CurvePoint{x, y, 0};
   curve->count++;
+  CurveChanged(curve);
   pthread_mutex_unlock(&instance->instanceMutex);
   return g;
 }
@@ -69,6 +71,7 @@ bool CurveCopyPoints(MyPlugin *instance, Curve *curve, const Curve *source) {
     memcpy(points, source->points, bytes);
     curve->points = points;
     curve->count = source->count;
+    CurveChanged(curve);
   }
   pthread_mutex_unlock(&instance->instanceMutex);
   return copied;

@@ -133,6 +133,7 @@ void DragHandle(MyPlugin *instance, Curve *curve, CurveEditorOptions *options, i
   } else {
     curve->points[k].curvature = c;
   }
+  CurveChanged(curve);
   pthread_mutex_unlock(&instance->instanceMutex);
 }
 
@@ -148,6 +149,7 @@ void PlacePoint(Curve *curve, int32_t j, float x, float y, bool shift, const Cur
   if (x > right) x = right;
   curve->points[j].x = x;
   curve->points[j].y = Clamp(y == y ? y : 0.0f, 0.0f, 1.0f);
+  CurveChanged(curve);
 }
 
 void DragPoint(MyPlugin *instance, EditorState *editor, UIElement *element, Curve *curve, int32_t d, float x, float y,
@@ -240,6 +242,7 @@ void RightUp(MyPlugin *instance, UIElement *element, const UIMouseEvent *event) 
     } else {
       curve->points[hit.index].curvature = 0;
     }
+    CurveChanged(curve);
     pthread_mutex_unlock(&instance->instanceMutex);
   } else if (hit.kind == CURVE_HIT_POINT) {
     if (!SelectionHolds(options, hit.index)) SelectionClear(options);

@@ -175,6 +175,7 @@ void CurvePointMenu(MenuContext *context) {
     if (MenuItem(context, L"Set loop start", p == curve->loopStart ? MENU_ITEM_CHECKED : 0)) {
       pthread_mutex_lock(&instance->instanceMutex);
       curve->loopStart = static_cast<uint16_t>(p);
+      CurveChanged(curve);
       pthread_mutex_unlock(&instance->instanceMutex);
     }
     MenuItem(context, nullptr, MENU_ITEM_SEPARATOR);
@@ -183,6 +184,7 @@ void CurvePointMenu(MenuContext *context) {
   if (MenuItem(context, L"Paste &value", 0)) {
     pthread_mutex_lock(&instance->instanceMutex);
     curve->points[p].y = CurvePointClipboard;
+    CurveChanged(curve);
     pthread_mutex_unlock(&instance->instanceMutex);
   }
   if (curve->count > CURVE_POINTS_MIN && MenuItem(context, L"&Delete", 0)) CurveDeletePoint(instance, curve, p);
@@ -213,6 +215,7 @@ bool CurveMakeShape(MyPlugin *instance, MyPlugin *, EditorState *editor, int32_t
   curve->points = points;
   curve->count = static_cast<uint16_t>(count);
   curve->loopStart = 0;
+  CurveChanged(curve);
   pthread_mutex_unlock(&instance->instanceMutex);
   return true;
 }

@@ -36,6 +36,7 @@ void PatchRandomise(MyPlugin *instance) {
         curve.points[i].y = RandomFraction();
         curve.points[i].curvature = RandomFraction() * 40.0f - 20.0f;
       }
+      CurveChanged(&curve);
     }
   }
   pthread_mutex_unlock(&instance->instanceMutex);

@@ -1,6 +1,5 @@
 // Curve evaluation shared by generators, LFOs and Math units, the generator
 // lookup tables, and the default curves the render falls back on.
-#include "base/hash.h"
 #include "engine/patch_extras.h"
 #include "engine/fast_math.h"
 #include "engine/render.h"
@@ -10,7 +9,7 @@ namespace {
 Curve *DefaultCurvesBuild() {
   static Curve curves[CURVE_COUNT];
   for (int i = 0; i < CURVE_COUNT; i++)
-    curves[i] = Curve{CURVE_DEFAULT_POINT_COUNT, 0, const_cast<CurvePoint *>(CurveDefaultPoints(i)), nullptr, 0};
+    curves[i] = Curve{CURVE_DEFAULT_POINT_COUNT, 0, const_cast<CurvePoint *>(CurveDefaultPoints(i)), nullptr, 0, 0};
   return curves;
 }
 
@@ -31,8 +30,17 @@ float SynthCurveEvaluate(const Curve *curves, int index, bool loopActive, float 
     float start = points[curve->loopStart].x;
     x = start + x * (1 - start);
   }
-  int last = count - 1;
-  while (last >= 0 && points[last].x > x) last--;
+  // The last point whose x is not above x (the first point above x, less
+  // one); -1 when every point is above it. NaN is above no point.
+  int low = 0, high = count;
+  while (low < high) {
+    int middle = low + (high - low) / 2;
+    if (points[middle].x > x)
+      high = middle;
+    else
+      low = middle + 1;
+  }
+  int last = low - 1;
   float x0, y0, x1, y1, e;
   if (last < 0) {
     x0 = 0, y0 = points[0].y, x1 = points[0].x, y1 = points[0].y, e = points[0].curvature;
@@ -50,11 +58,6 @@ float SynthCurveEvaluate(const Curve *curves, int index, bool loopActive, float 
   float result = y0 + t * (y1 - y0);
   if (!(result >= 0 && result <= 1)) return -1;
   return result;
-}
-
-uint64_t SynthCurveHash(const Curve *curve) {
-  return HashFnv1a64(curve->points, static_cast<size_t>(curve->count) * sizeof(CurvePoint), &curve->loopStart,
-                     sizeof(curve->loopStart));
 }
 
 void SynthCurveTableBuild(SynthCurveTable *table, const Curve *curves, int index) {

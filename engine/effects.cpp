@@ -65,11 +65,14 @@ inline float LfoAdvance(float phase, float increment) {
   return phase >= 0 && phase < 1 ? phase : 0;
 }
 
+bool SilenceSkip = true;
+
 void RingFree(SynthRingBuffer *ring) {
   free(ring->data);
   ring->data = nullptr;
   ring->writePosition = 0;
   ring->capacity = 0;
+  ring->quiet = 0;
 }
 
 // Makes the ring hold capacity zeroed samples, reallocating only when the
@@ -81,6 +84,7 @@ bool RingEnsure(SynthRingBuffer *ring, uint32_t capacity) {
   if (!data) return false;
   ring->data = data;
   ring->capacity = capacity;
+  ring->quiet = capacity;
   return true;
 }
 
@@ -109,11 +113,30 @@ inline float RingRead(const SynthRingBuffer *ring, float position) {
 inline void RingWrite(SynthRingBuffer *ring, float value) {
   ring->data[ring->writePosition] = value;
   if (++ring->writePosition >= ring->capacity) ring->writePosition = 0;
+  ring->quiet = value != 0 ? 0 : ring->quiet < ring->capacity ? ring->quiet + 1 : ring->capacity;
+}
+
+inline bool RingIsSilent(const SynthRingBuffer *ring) { return ring->quiet >= ring->capacity; }
+
+// n zeros written into a ring that holds only zeros: only the position moves.
+inline void RingSkip(SynthRingBuffer *ring, uint32_t n) {
+  ring->writePosition = static_cast<uint32_t>((static_cast<uint64_t>(ring->writePosition) + n) % ring->capacity);
+}
+
+bool BlockIsSilent(const float *left, const float *right, uint32_t n) {
+  for (uint32_t j = 0; j < n; j++)
+    if (left[j] != 0 || right[j] != 0) return false;
+  return true;
 }
 
 // Sixteen steps over two beats; each step opens (gain 1) when its mask bit is
 // set, else lets 1 - Mix through, with a ramp over the first 3% of a step.
-void TrancegateProcess(const EffectContext *context, int32_t i, float *left, float *right, uint32_t n) {
+// Each effect below is told whether its input is all zeros (silent) and
+// returns true when it skipped its samples, which it does only when its state
+// is silent too, so that its output is zeros; it then advances its phases and
+// ring positions exactly as the samples would have.
+bool TrancegateProcess(const EffectContext *context, int32_t i, float *left, float *right, uint32_t n, bool silent) {
+  if (silent) return true;  // gains on zeros give zeros; the gate keeps no state
   const float *p = context->parameters;
   float mix = p[PARAM_TRANCEGATE_MIX + i];
   const uint16_t *masks = context->extras ? context->extras->trancegateMasks[i] : DefaultTrancegateMasks;
@@ -121,14 +144,30 @@ void TrancegateProcess(const EffectContext *context, int32_t i, float *left, flo
   uint32_t maskRight = p[PARAM_TRANCEGATE_STEREO + i] >= 0.5f ? masks[1] : masks[0];
   float closed = 1 - mix;
   double beat = context->samplesPerBeat;
+  double cycle = 2 * beat;
+  double timeline = context->timelineCounter;
+  // From a whole timeline at or after 0 (below 2^52, where adding a sample is
+  // exact) and a cycle of 2 samples or more, the place in the cycle is carried
+  // from sample to sample: adding 1 and taking the cycle off once it is
+  // reached is exact, so it gives what fmod gives. Anything else takes fmod.
+  bool carried = timeline >= 0 && timeline < 4503599627370496.0 && timeline == floor(timeline) && cycle >= 2;
+  double place = carried ? fmod(timeline, cycle) : 0;
   for (uint32_t j = 0; j < n; j++) {
-    double position = fmod(context->timelineCounter + j, 2 * beat) * 8 / beat;
+    double position;
+    if (carried) {
+      position = place * 8 / beat;
+      place += 1;
+      if (place >= cycle) place -= cycle;
+    } else {
+      position = fmod(timeline + j, cycle) * 8 / beat;
+    }
     // A timeline before 0 wraps into the cycle; one that is not finite starts it.
     if (position < 0) position += 16;
     if (!(position >= 0 && position < 16)) position = 0;
     int32_t step = static_cast<int32_t>(position) & 15;
     int32_t previous = (step + 15) & 15;
-    float fraction = static_cast<float>(fmod(position, 1.0));
+    // The fractional part, as fmod(position, 1) gives it for 0 <= position < 16.
+    float fraction = static_cast<float>(position - static_cast<double>(static_cast<int32_t>(position)));
     float gains[2];
     const uint32_t channelMasks[2] = {maskLeft, maskRight};
     for (int c = 0; c < 2; c++) {
@@ -139,16 +178,29 @@ void TrancegateProcess(const EffectContext *context, int32_t i, float *left, flo
     left[j] *= gains[0];
     right[j] *= gains[1];
   }
+  return false;
 }
 
 // Five biquads in series per channel, Bass first.
-void EqualiserProcess(SynthEffectsState *effects, const EffectContext *context, int32_t i, float *left, float *right,
-                      uint32_t n) {
+bool EqualiserProcess(SynthEffectsState *effects, const EffectContext *context, int32_t i, float *left, float *right,
+                      uint32_t n, bool silent) {
   SynthEQBand *bands = effects->eq[i];
   for (int b = 0; b < EFFECT_EQ_BAND_COUNT; b++) {
     const EQBandRow &row = EQBandTable[b];
     float frequency = Clamp(row.frequency / context->sampleRate, 0.0f, EQ_FREQUENCY_MAXIMUM);
-    SynthEQBandCoefficients(&bands[b], row.type, frequency, EQ_BANDWIDTH, context->parameters[row.parameter + i]);
+    float gain = context->parameters[row.parameter + i];
+    // The coefficients change only with the rate and the band's gain.
+    if (bands[b].coefficientFrequency == frequency && bands[b].coefficientGain == gain) continue;
+    SynthEQBandCoefficients(&bands[b], row.type, frequency, EQ_BANDWIDTH, gain);
+    bands[b].coefficientFrequency = frequency;
+    bands[b].coefficientGain = gain;
+  }
+  if (silent) {
+    bool still = true;
+    for (int b = 0; b < EFFECT_EQ_BAND_COUNT; b++)
+      for (int c = 0; c < 2; c++)
+        still = still && bands[b].x1[c] == 0 && bands[b].x2[c] == 0 && bands[b].y1[c] == 0 && bands[b].y2[c] == 0;
+    if (still) return true;
   }
   float *channels[2] = {left, right};
   for (int c = 0; c < 2; c++) {
@@ -168,6 +220,7 @@ void EqualiserProcess(SynthEffectsState *effects, const EffectContext *context, 
       samples[j] = x;
     }
   }
+  return false;
 }
 
 // The held value as a 16-bit sample with one bit flipped, requantised to the
@@ -180,8 +233,8 @@ inline float CrusherQuantise(float held, float levels, uint32_t flip) {
   return static_cast<float>(static_cast<int32_t>(levels + levels * static_cast<float>(x) / 32767) - whole) / levels;
 }
 
-void CrusherProcess(SynthEffectsState *effects, const EffectContext *context, int32_t i, float *left, float *right,
-                    uint32_t n) {
+bool CrusherProcess(SynthEffectsState *effects, const EffectContext *context, int32_t i, float *left, float *right,
+                    uint32_t n, bool silent) {
   const float *p = context->parameters;
   SynthCrusherState *crusher = &effects->crusher[i];
   float bits = Clamp(p[PARAM_BITCRUSHER_BITS + i], 0.0f, 1.0f);
@@ -190,6 +243,19 @@ void CrusherProcess(SynthEffectsState *effects, const EffectContext *context, in
   float step = 80 * FastExp2Guarded(9.070121f * p[PARAM_BITCRUSHER_RATE_REDUCER + i]) / context->sampleRate;
   if (!(step < 1)) step = 1;  // NaN holds every sample too
   uint32_t flip = 1u << static_cast<int32_t>(Clamp(p[PARAM_BITCRUSHER_FLIPPER + i], 0.0f, 1.0f) * 15.9984f);
+  // Held zeros quantise to 0, so zeros in give zeros out: only the phase runs.
+  if (silent && crusher->heldLeft == 0 && crusher->heldRight == 0) {
+    for (uint32_t j = 0; j < n; j++) {
+      crusher->phase += step;
+      if (crusher->phase >= 1) {
+        crusher->phase -= 1;
+        crusher->heldLeft = left[j];
+        crusher->heldRight = right[j];
+      }
+      if (!(crusher->phase >= 0 && crusher->phase < 1)) crusher->phase = 0;
+    }
+    return true;
+  }
   for (uint32_t j = 0; j < n; j++) {
     crusher->phase += step;
     if (crusher->phase >= 1) {
@@ -201,17 +267,18 @@ void CrusherProcess(SynthEffectsState *effects, const EffectContext *context, in
     left[j] = left[j] * (1 - mix) + mix * CrusherQuantise(crusher->heldLeft, levels, flip);
     right[j] = right[j] * (1 - mix) + mix * CrusherQuantise(crusher->heldRight, levels, flip);
   }
+  return false;
 }
 
 // A short modulated delay with feedback; the right channel reads at three
 // quarters of the left's delay.
-void FlangerProcess(SynthEffectsState *effects, const EffectContext *context, int32_t i, float *left, float *right,
-                    uint32_t n) {
+bool FlangerProcess(SynthEffectsState *effects, const EffectContext *context, int32_t i, float *left, float *right,
+                    uint32_t n, bool silent) {
   const float *p = context->parameters;
   const float sampleRate = context->sampleRate;
   SynthFlangerState *flanger = &effects->flanger[i];
   uint32_t capacity = static_cast<uint32_t>(sampleRate * 0.04f + 32);
-  if (!RingPairEnsure(&flanger->left, &flanger->right, capacity)) return;
+  if (!RingPairEnsure(&flanger->left, &flanger->right, capacity)) return false;
 
   float s = p[PARAM_FLANGER_SPEED + i];
   float speed = s < 0.5f ? 5 * s : 95 * s - 45;  // Hz
@@ -222,6 +289,12 @@ void FlangerProcess(SynthEffectsState *effects, const EffectContext *context, in
   float feedback = 1.8f * p[PARAM_FLANGER_FEEDBACK + i] - 0.9f;
   float mix = p[PARAM_FLANGER_MIX + i];
   float increment = 2 * speed / sampleRate;
+  if (silent && RingIsSilent(&flanger->left) && RingIsSilent(&flanger->right)) {
+    for (uint32_t j = 0; j < n; j++) flanger->phase = LfoAdvance(flanger->phase, increment);
+    RingSkip(&flanger->left, n);
+    RingSkip(&flanger->right, n);
+    return true;
+  }
   for (uint32_t j = 0; j < n; j++) {
     float tri = LfoTriangle(flanger->phase);
     flanger->phase = LfoAdvance(flanger->phase, increment);
@@ -233,6 +306,7 @@ void FlangerProcess(SynthEffectsState *effects, const EffectContext *context, in
     left[j] = left[j] * (1 - mix) + mix * readLeft;
     right[j] = right[j] * (1 - mix) + mix * readRight;
   }
+  return false;
 }
 
 struct PatternDelayTap {
@@ -255,21 +329,24 @@ int32_t PatternDelayTaps(const float (*levels)[PATTERN_DELAY_CHANNEL_COUNT], int
 
 // Sixteenth-note taps with their own levels (tap 0 is the dry signal); the
 // echoes are high-passed at 140 Hz before they are mixed in.
-void PatternDelayProcess(SynthEffectsState *effects, const EffectContext *context, int32_t i, float *left,
-                         float *right, uint32_t n) {
+bool PatternDelayProcess(SynthEffectsState *effects, const EffectContext *context, int32_t i, float *left,
+                         float *right, uint32_t n, bool silent) {
   const float *p = context->parameters;
   const float sampleRate = context->sampleRate;
   const float samplesPerBeat = context->samplesPerBeat;
   SynthPatternDelayState *delay = &effects->patternDelay[i];
   context->instance->feedback.idle.store(0, std::memory_order_relaxed);
   float mix = p[PARAM_PATTERN_DELAY_MIX + i];
-  if (mix == 0) return;
+  if (mix == 0) return false;
   uint32_t capacity = static_cast<uint32_t>(4 * samplesPerBeat + 32 + 0.006f * sampleRate);
-  if (!RingPairEnsure(&delay->left, &delay->right, capacity)) return;
+  if (!RingPairEnsure(&delay->left, &delay->right, capacity)) return false;
 
-  float t = tanf(3.1415925f * Clamp(PATTERN_DELAY_HIGH_PASS / sampleRate, 0.0f, 0.48f));
-  float g = t / (1 + t);
-  delay->highPassCoefficient = g;
+  if (delay->highPassRate != sampleRate) {
+    float t = tanf(3.1415925f * Clamp(PATTERN_DELAY_HIGH_PASS / sampleRate, 0.0f, 0.48f));
+    delay->highPassCoefficient = t / (1 + t);
+    delay->highPassRate = sampleRate;
+  }
+  float g = delay->highPassCoefficient;
   const float(*levels)[PATTERN_DELAY_CHANNEL_COUNT] =
       context->extras ? context->extras->patternDelayLevels[i] : PatternDelayDefaultLevels;
   int32_t rightChannel = p[PARAM_PATTERN_DELAY_STEREO + i] > 0.5f ? 1 : 0;
@@ -278,6 +355,13 @@ void PatternDelayProcess(SynthEffectsState *effects, const EffectContext *contex
   int32_t countRight = PatternDelayTaps(levels, rightChannel, samplesPerBeat, tapsRight);
   float dryLeft = levels[0][0], dryRight = levels[0][rightChannel];
   float increment = PATTERN_DELAY_LFO_RATE / sampleRate;
+  if (silent && RingIsSilent(&delay->left) && RingIsSilent(&delay->right) && delay->highPassLeft == 0 &&
+      delay->highPassRight == 0) {
+    for (uint32_t j = 0; j < n; j++) delay->phase = LfoAdvance(delay->phase, increment);
+    RingSkip(&delay->left, n);
+    RingSkip(&delay->right, n);
+    return true;
+  }
 
   for (uint32_t j = 0; j < n; j++) {
     float tri = LfoTriangle(delay->phase);
@@ -303,18 +387,24 @@ void PatternDelayProcess(SynthEffectsState *effects, const EffectContext *contex
   // Once the echoes have died away the low pass would stop on a tiny value.
   OnePoleSettle(&delay->highPassLeft, g);
   OnePoleSettle(&delay->highPassRight, g);
+  return false;
 }
 
 // A delay of up to one bar with dry and wet levels, feedback and panning of
 // the wet part.
-void DelayLineProcess(SynthEffectsState *effects, const EffectContext *context, int32_t i, float *left, float *right,
-                      uint32_t n) {
+bool DelayLineProcess(SynthEffectsState *effects, const EffectContext *context, int32_t i, float *left, float *right,
+                      uint32_t n, bool silent) {
   const float *p = context->parameters;
   const float samplesPerBeat = context->samplesPerBeat;
   SynthDelayLineState *line = &effects->delayLine[i];
   context->instance->feedback.idle.store(0, std::memory_order_relaxed);
   uint32_t capacity = static_cast<uint32_t>(4 * samplesPerBeat + 32);
-  if (!RingPairEnsure(&line->left, &line->right, capacity)) return;
+  if (!RingPairEnsure(&line->left, &line->right, capacity)) return false;
+  if (silent && RingIsSilent(&line->left) && RingIsSilent(&line->right)) {
+    RingSkip(&line->left, n);
+    RingSkip(&line->right, n);
+    return true;
+  }
 
   float d = p[PARAM_DELAY_LINE_TIME + i] * 4 * samplesPerBeat + 4;
   float pan = p[PARAM_DELAY_LINE_PAN + i];
@@ -333,6 +423,7 @@ void DelayLineProcess(SynthEffectsState *effects, const EffectContext *context, 
     right[j] = w + in * dry;
     RingWrite(&line->right, in + w * feedback);
   }
+  return false;
 }
 
 }  // namespace
@@ -404,26 +495,35 @@ void SynthEffectsProcess(MyPlugin *instance, SynthEffectsState *effects, double 
   }
   const EffectContext context = {instance, p, sampleRate, samplesPerBeat, timelineCounter, instance->extras};
 
+  // Silent: the block holds only zeros. An effect that ran over its samples
+  // may have made sound, so the block is looked at again after it.
+  bool silent = SilenceSkip && BlockIsSilent(left, right, length);
+  auto after = [&](bool skipped) {
+    if (!skipped) silent = SilenceSkip && BlockIsSilent(left, right, length);
+  };
   for (int32_t s = 0; s < EFFECT_SLOT_COUNT; s++) {
     EffectSlotTarget target;
     if (!EffectSlotDecode(p[PARAM_EFFECT_SLOT_1 + s], &target)) continue;
     int32_t i = target.instance;
     switch (target.kind) {
       case EFFECT_TRANCEGATE:
-        if (EffectEnabled(p, PARAM_TRANCEGATE_ENABLE, i)) TrancegateProcess(&context, i, left, right, length);
+        if (EffectEnabled(p, PARAM_TRANCEGATE_ENABLE, i)) after(TrancegateProcess(&context, i, left, right, length, silent));
         break;
       case EFFECT_FIVE_BAND_EQ:
-        if (EffectEnabled(p, PARAM_FIVE_BAND_EQ_ENABLE, i)) EqualiserProcess(effects, &context, i, left, right, length);
+        if (EffectEnabled(p, PARAM_FIVE_BAND_EQ_ENABLE, i))
+          after(EqualiserProcess(effects, &context, i, left, right, length, silent));
         break;
       case EFFECT_BITCRUSHER:
-        if (EffectEnabled(p, PARAM_BITCRUSHER_ENABLE, i)) CrusherProcess(effects, &context, i, left, right, length);
+        if (EffectEnabled(p, PARAM_BITCRUSHER_ENABLE, i))
+          after(CrusherProcess(effects, &context, i, left, right, length, silent));
         break;
       case EFFECT_FLANGER:
-        if (EffectEnabled(p, PARAM_FLANGER_ENABLE, i)) FlangerProcess(effects, &context, i, left, right, length);
+        if (EffectEnabled(p, PARAM_FLANGER_ENABLE, i))
+          after(FlangerProcess(effects, &context, i, left, right, length, silent));
         break;
       case EFFECT_PATTERN_DELAY:
         if (EffectEnabled(p, PARAM_PATTERN_DELAY_ENABLE, i)) {
-          PatternDelayProcess(effects, &context, i, left, right, length);
+          after(PatternDelayProcess(effects, &context, i, left, right, length, silent));
         } else {
           RingFree(&effects->patternDelay[i].left);
           RingFree(&effects->patternDelay[i].right);
@@ -431,7 +531,7 @@ void SynthEffectsProcess(MyPlugin *instance, SynthEffectsState *effects, double 
         break;
       case EFFECT_DELAY_LINE:
         if (EffectEnabled(p, PARAM_DELAY_LINE_ENABLE, i)) {
-          DelayLineProcess(effects, &context, i, left, right, length);
+          after(DelayLineProcess(effects, &context, i, left, right, length, silent));
         } else {
           RingFree(&effects->delayLine[i].left);
           RingFree(&effects->delayLine[i].right);
@@ -440,6 +540,8 @@ void SynthEffectsProcess(MyPlugin *instance, SynthEffectsState *effects, double 
     }
   }
 }
+
+void SynthEffectsSilenceSkipSetForTests(bool skip) { SilenceSkip = skip; }
 
 void SynthEffectsReset(SynthEffectsState *effects) {
   for (int32_t i = 0; i < EFFECT_INSTANCE_COUNT; i++) {

@@ -40,6 +40,7 @@ struct SynthRingBuffer {
   float *data;
   uint32_t writePosition;
   uint32_t capacity;
+  uint32_t quiet;  // zeros written since the last other value, at most capacity: the ring holds only zeros at capacity
 };
 
 struct SynthFlangerState {
@@ -56,6 +57,7 @@ struct SynthPatternDelayState {
   SynthRingBuffer left, right;
   float highPassLeft, highPassRight;
   float highPassCoefficient;
+  float highPassRate;  // the rate highPassCoefficient is for; 0 before the first use
   float phase;  // LFO, 0..1
 };
 
@@ -64,6 +66,8 @@ struct SynthPatternDelayState {
 struct SynthEQBand {
   float y1[2], y2[2], x1[2], x2[2];
   float a1, a2, b0, b1, b2;
+  // The frequency and gain the render last computed them from (0: never).
+  float coefficientFrequency, coefficientGain;
 };
 
 struct SynthDelayLineState {
@@ -95,6 +99,9 @@ void SynthEQBandCoefficients(SynthEQBand *band, int32_t type, float frequency, f
 // position of the block's first sample (it drives the trancegate).
 void SynthEffectsProcess(MyPlugin *instance, SynthEffectsState *effects, double timelineCounter, float *left,
                          float *right, uint32_t length);
+// For tests: false makes every effect process its samples even when its
+// input and its state are silent; true (the default) lets them skip.
+void SynthEffectsSilenceSkipSetForTests(bool skip);
 // Frees the flanger, pattern-delay and delay-line buffers (capacity 0) and
 // clears the EQ histories; the other states stay.
 void SynthEffectsReset(SynthEffectsState *effects);

@@ -62,6 +62,14 @@ void SynthSlotTableBuild(SynthSlotTable *slots, const float *parameters) {
                                                  : info.fixedSource;
     slots->destination[s] = SynthParameterIndex(parameters[info.destinationParameter]) - 1;
   }
+  slots->readSources = ~0u;
+}
+
+uint32_t SynthSlotReadSources(const SynthSlotTable *slots) {
+  uint32_t read = 0;
+  for (int s = 0; s < SYNTH_SLOT_COUNT; s++)
+    if (SynthSlotIsActive(slots, s)) read |= 1u << slots->source[s];
+  return read;
 }
 
 bool SynthSlotIsActive(const SynthSlotTable *slots, int slot) {
@@ -174,7 +182,7 @@ float SynthEnvelopeStep(SynthEnvelopeState *envelope, const SynthEnvelopeSetting
   return before;
 }
 
-float SynthMathStep(SynthModulators *modulators, int unit, uint32_t pieceLength, MyPlugin *instance) {
+float SynthMathStep(SynthModulators *modulators, int unit, uint32_t pieceLength, MyPlugin *instance, bool evaluate) {
   SynthMathState *math = &modulators->math[unit];
   float r = modulators->mathSettings[unit].rate;
   float sampleRate = instance->sampleRate;
@@ -188,14 +196,24 @@ float SynthMathStep(SynthModulators *modulators, int unit, uint32_t pieceLength,
       math->smoothState = math->held;
     }
   }
-  float q = modulators->mathSettings[unit].smoothing * 1.5f;
-  q *= q;
-  float f = pieceLength * 200 / (sampleRate * (1 + 399 * q * q));
-  float t = tanf(3.1415925f * Clamp(f, 0.0f, 0.48f));
-  float G = t / (1 + t);
+  // The smoothing coefficient depends on the setting, the piece length and
+  // the rate only; it is computed again when one of them changed.
+  float smoothing = modulators->mathSettings[unit].smoothing;
+  if (!(math->coefficientLength == pieceLength && math->coefficientSmoothing == smoothing &&
+        math->coefficientRate == sampleRate)) {
+    float q = smoothing * 1.5f;
+    q *= q;
+    float f = pieceLength * 200 / (sampleRate * (1 + 399 * q * q));
+    float t = tanf(3.1415925f * Clamp(f, 0.0f, 0.48f));
+    math->smoothCoefficient = t / (1 + t);
+    math->coefficientLength = pieceLength;
+    math->coefficientSmoothing = smoothing;
+    math->coefficientRate = sampleRate;
+  }
+  float G = math->smoothCoefficient;
   float y = OnePoleStep(math->held, &math->smoothState, G);
   OnePoleSettle(&math->smoothState, G);
-  math->smoothCoefficient = G;
+  if (!evaluate) return 0;
   const Curve *curves = instance->extras ? instance->extras->curves : SynthDefaultCurves();
   float shaped = SynthCurveEvaluate(curves, 13 + unit, false, y >= 0 ? y : -y);
   return y >= 0 ? shaped : -shaped;
@@ -210,12 +228,20 @@ float SynthModulatorsStep(SynthModulators *modulators, bool released, uint32_t p
     sources[MOD_SOURCE_AMP_ENVELOPE + e] = SynthEnvelopeStep(&modulators->envelope[e], &modulators->envelopeSettings[e],
                                                              released, pieceLength, instance->sampleRate);
 
+  // A source nobody reads keeps its last value: its curve is not evaluated.
+  uint32_t read = slots->readSources;
+  for (int m = 0; m < 2; m++) {
+    int32_t source = SynthParameterIndex(parameters[PARAM_MATH_1_SOURCE + m]) - 1;
+    if (source >= 0 && source < SYNTH_SOURCE_COUNT) read |= 1u << source;
+  }
   const Curve *curves = instance->extras ? instance->extras->curves : SynthDefaultCurves();
   for (int k = 0; k < 3; k++) {
     SynthLfoState *lfo = &modulators->lfo[k];
-    float v = SynthCurveEvaluate(curves, 18 + k, lfo->looped != 0, lfo->phase);
-    sources[MOD_SOURCE_LFO_1 + k] = v;
-    sources[MOD_SOURCE_LFO_1_BIPOLAR + k] = 2 * v - 1;
+    if (read & (1u << (MOD_SOURCE_LFO_1 + k) | 1u << (MOD_SOURCE_LFO_1_BIPOLAR + k))) {
+      float v = SynthCurveEvaluate(curves, 18 + k, lfo->looped != 0, lfo->phase);
+      sources[MOD_SOURCE_LFO_1 + k] = v;
+      sources[MOD_SOURCE_LFO_1_BIPOLAR + k] = 2 * v - 1;
+    }
     float rate = modulators->lfoRate[k];
     float period;
     if (parameters[PARAM_LFO_1_RATE_TEMPO_SYNC + k] > 0.5f) {
@@ -231,7 +257,11 @@ float SynthModulatorsStep(SynthModulators *modulators, bool released, uint32_t p
       lfo->phase = parameters[PARAM_LFO_1_LOOP + k] > 0.5f ? Frac(lfo->phase) : 1;
     }
   }
-  for (int m = 0; m < 2; m++) sources[MOD_SOURCE_MATH_1 + m] = SynthMathStep(modulators, m, pieceLength, instance);
+  for (int m = 0; m < 2; m++) {
+    bool evaluate = (read >> (MOD_SOURCE_MATH_1 + m)) & 1;
+    float value = SynthMathStep(modulators, m, pieceLength, instance, evaluate);
+    if (evaluate) sources[MOD_SOURCE_MATH_1 + m] = value;
+  }
 
   for (int s = 0; s < SYNTH_SLOT_COUNT; s++)
     if (SynthSlotIsActive(slots, s)) saved[s] = parameters[slots->destination[s]];

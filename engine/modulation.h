@@ -27,6 +27,8 @@ int32_t SynthParameterIndex(float value);
 
 void SynthSlotTableBuild(SynthSlotTable *slots, const float *parameters);
 bool SynthSlotIsActive(const SynthSlotTable *slots, int slot);
+// The sources the active slots read, one bit each.
+uint32_t SynthSlotReadSources(const SynthSlotTable *slots);
 
 void SynthVoiceModulatorsStart(SynthModulators *modulators, MyPlugin *instance, bool firstNote,
                                const SynthModulators *phaseSource);
@@ -40,6 +42,7 @@ float SynthModulatorsStep(SynthModulators *modulators, bool released, uint32_t p
 void SynthModulatorsRestore(const SynthSlotTable *slots, const float saved[SYNTH_SLOT_COUNT], float *parameters);
 float SynthEnvelopeStep(SynthEnvelopeState *envelope, const SynthEnvelopeSettings *settings, bool released,
                         uint32_t pieceLength, float sampleRate);
-float SynthMathStep(SynthModulators *modulators, int unit, uint32_t pieceLength, MyPlugin *instance);
+// Advances Math unit's state; its shaped value, or 0 without evaluate (no one reads it).
+float SynthMathStep(SynthModulators *modulators, int unit, uint32_t pieceLength, MyPlugin *instance, bool evaluate);
 // Envelope segment shape for a curve setting 0..1.
 float SynthEnvelopeShape(float progress, float curve);

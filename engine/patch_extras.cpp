@@ -2,6 +2,7 @@
 // curves, masks, levels, author and text, and curve randomising.
 #include "engine/patch_extras.h"
 
+#include <atomic>
 #include <bit>
 #include <math.h>
 #include <stdlib.h>
@@ -91,6 +92,7 @@ bool CurveSetPoints(Curve *curve, const CurvePoint *points, uint16_t count) {
   memcpy(copy, points, count * sizeof(CurvePoint));
   curve->points = copy;
   curve->count = count;
+  CurveChanged(curve);
   return true;
 }
 
@@ -106,6 +108,7 @@ void PatchExtrasRandomiseUnit(PatchExtras *extras, int32_t unit) {
       curve->points[p].y = RandomUnit();
       curve->points[p].curvature = RandomUnit() * 40.0f - 20.0f;
     }
+    CurveChanged(curve);
   }
 }
 
@@ -150,6 +153,13 @@ const CurvePoint *CurveDefaultPoints(int32_t index) {
   return CurveDefaultOther;
 }
 
+void CurveChanged(Curve *curve) {
+  // Shared by every instance and thread, so that a change count is never
+  // reused, whichever block or curve it lands in.
+  static std::atomic<uint64_t> changes{0};
+  curve->changes = changes.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void CurveRelease(Curve *curve) {
   free(curve->points);
   free(curve->snapshot);
@@ -158,6 +168,7 @@ void CurveRelease(Curve *curve) {
   curve->count = 0;
   curve->snapshotCount = 0;
   curve->loopStart = 0;
+  CurveChanged(curve);
 }
 
 bool CurveSetFallback(Curve *curve) { return CurveSetPoints(curve, CurveFallback, 2); }
@@ -206,6 +217,7 @@ int32_t CurveReadRecord(Curve *curve, StreamFunction read, void *user) {
   curve->points = points;
   curve->count = count;
   curve->loopStart = loopStart;
+  CurveChanged(curve);
   return CURVE_READ_OK;
 }
 

@@ -37,6 +37,10 @@ struct Curve {
   CurvePoint *points;  // count points, owned
   CurvePoint *snapshot;  // the curve editor's copy while a range moves; never saved
   uint16_t snapshotCount;
+  // Set by every writer of points, count or loop start (CurveChanged) to a
+  // value no change of any curve had before; 0 for the built-in defaults. The
+  // render rebuilds its lookup tables when it differs from the one they were built from.
+  uint64_t changes;
 };
 
 // Masks: bit i is step i of 16; mask 0 is the left (or both) channel, mask 1
@@ -57,6 +61,8 @@ extern const float PatternDelayDefaultLevels[PATTERN_DELAY_STEP_COUNT][PATTERN_D
 constexpr int32_t CURVE_DEFAULT_POINT_COUNT = 3;
 const CurvePoint *CurveDefaultPoints(int32_t index);
 
+// Marks the curve changed: its points, count or loop start were written.
+void CurveChanged(Curve *curve);
 // Frees the points and snapshot; count, snapshot count and loop start become 0.
 void CurveRelease(Curve *curve);
 // Replaces the curve by (0, 0), (1, 0), curvature 0, loop start 0. False when

@@ -10,10 +10,13 @@
 #include "engine/modulation.h"
 #include "engine/voice.h"
 
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
 namespace {
+
+SynthVoicesRenderer VoicesRenderer = SynthVoicesRender;
 
 const Curve *RenderCurves(const MyPlugin *instance) {
   return instance->extras ? instance->extras->curves : SynthDefaultCurves();
@@ -133,9 +136,9 @@ void EventsDrain(MyPlugin *instance, SynthRenderState *state) {
 void CurveTablesRefresh(const MyPlugin *instance, SynthRenderState *state) {
   const Curve *curves = RenderCurves(instance);
   for (int i = 0; i < SYNTH_GENERATOR_CURVES; i++) {
-    uint64_t hash = SynthCurveHash(&curves[i]);
-    if (hash == state->curveTables[i].hash) continue;
-    state->curveTables[i].hash = hash;
+    uint64_t built = curves[i].changes + 1;
+    if (built == state->curveTables[i].builtFrom) continue;
+    state->curveTables[i].builtFrom = built;
     SynthCurveTableBuild(&state->curveTables[i], curves, i);
   }
 }
@@ -209,6 +212,8 @@ void RenderVoices(MyPlugin *instance, SynthRenderState *state, float *out, uint6
   SynthSlotTable slots;
   SynthSlotTableBuild(&slots, p);
   bool visible = feedback->editorVisible.load(std::memory_order_relaxed) != 0;
+  // The editor shows every modulator; otherwise only what a slot reads is evaluated.
+  if (!visible) slots.readSources = SynthSlotReadSources(&slots);
   float volume = p[PARAM_MASTER_VOLUME];
   volume = volume * volume * volume;
 
@@ -225,8 +230,7 @@ void RenderVoices(MyPlugin *instance, SynthRenderState *state, float *out, uint6
 
     if (state->activeCount > 0) state->global = state->voices[state->activeCount - 1].modulators;
     instance->smoothedPitchBend = SlewToward(instance->smoothedPitchBend, instance->pitchBend, 5.0f * n / sampleRate);
-    for (uint64_t v = 0; v < state->activeCount; v++)
-      SynthVoiceRender(instance, state, &state->voices[v], v + 1 == state->activeCount, &slots, &piece);
+    VoicesRenderer(instance, state, &slots, &piece);
     if (visible)
       ScopeFeed(feedback->scopePreLeft, feedback->scopePreRight, &state->scopePhasePre, state->scopeIncrement, left,
                 right, n, 0.3f, 1);
@@ -294,6 +298,11 @@ __attribute__((noinline)) void RenderFlushed(MyPlugin *instance, float *out, uin
   }
   if (instance->timelineValid) state->sampleCounter = state->timelineCounter = instance->timelineSample;
   CurveTablesRefresh(instance, state);
+  if (state->dcRate != sampleRate) {
+    float dcTan = tanf(3.1415925f * Clamp(30 / sampleRate, 0.0f, 0.48f));
+    state->dcCoefficient = dcTan / (dcTan + 1);
+    state->dcRate = sampleRate;
+  }
   EventsDrain(instance, state);
 
   feedback->activeVoices.store(static_cast<int32_t>(state->activeCount), std::memory_order_relaxed);
@@ -316,6 +325,10 @@ uint64_t SynthVoiceLimit(const float *parameters) {
   if (parameters[PARAM_MASTER_MONO] > 0.5f) return 1;
   int32_t v = SynthParameterIndex(parameters[PARAM_MAXIMUM_POLYPHONIC_VOICES] - 1);
   return v >= 2 && v <= SYNTH_MAX_VOICES ? static_cast<uint64_t>(v) : SYNTH_MAX_VOICES;
+}
+
+void SynthVoicesRendererSetForTests(SynthVoicesRenderer renderer) {
+  VoicesRenderer = renderer ? renderer : SynthVoicesRender;
 }
 
 void SynthResetState(SynthRenderState *state) { SynthEffectsReset(&state->effects); }

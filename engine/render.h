@@ -54,6 +54,9 @@ struct SynthMathState {
   float held;
   float smoothState;
   float smoothCoefficient;
+  // What smoothCoefficient was computed from; a length of 0 means never.
+  float coefficientSmoothing, coefficientRate;
+  uint32_t coefficientLength;
   uint8_t started;
 };
 
@@ -86,10 +89,14 @@ struct SynthModulators {
 struct SynthSlotTable {
   int32_t source[SYNTH_SLOT_COUNT];
   int32_t destination[SYNTH_SLOT_COUNT];
+  // Bit s set: source s must be evaluated by the modulator step. The build
+  // sets every bit; a render that shows nothing narrows it to the sources its
+  // active slots read (the Math units' own sources are added per piece).
+  uint32_t readSources;
 };
 
 struct SynthCurveTable {
-  uint64_t hash;
+  uint64_t builtFrom;  // the curve's change count + 1 when built; 0 before the first build
   float value[SYNTH_CURVE_TABLE_SIZE];
   float next[SYNTH_CURVE_TABLE_SIZE];
 };
@@ -127,6 +134,8 @@ struct SynthRenderState {
   double timelineCounter;
   float scopePhasePre, scopePhasePost, scopeIncrement;
   float samplesSinceVoice;
+  float dcRate;  // the rate dcCoefficient was computed for; 0 before the first render
+  float dcCoefficient;  // the voices' DC blocker, 30 Hz
   SynthCurveTable curveTables[SYNTH_GENERATOR_CURVES];
   SynthEffectsState effects;
 };
@@ -154,9 +163,9 @@ inline uint32_t SynthRandomNext(uint32_t *seed) {
 }
 inline float SynthRandomUniform(uint32_t *seed) { return (SynthRandomNext(seed) & 0xFFFF) / 65536.0f; }
 
-// Curve value at x, or -1 outside 0..1; 0 when the curve does not exist.
+// Curve value at x, or -1 outside 0..1; 0 when the curve does not exist. The
+// segment is found by bisection: x values are non-decreasing along a curve.
 float SynthCurveEvaluate(const Curve *curves, int index, bool loopActive, float x);
-uint64_t SynthCurveHash(const Curve *curve);
 void SynthCurveTableBuild(SynthCurveTable *table, const Curve *curves, int index);
 // The default curves, read when an instance has no per-patch data block.
 const Curve *SynthDefaultCurves();

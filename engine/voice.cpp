@@ -1,7 +1,8 @@
 // Voice synthesis: per piece, the targets of pitch, amplitude and filter; per
 // sample, two phase-distortion sine generators, the four-pole ladder filter,
-// the drive stage, the amplitude ramp and the DC blocker.
+// the drive stage, the amplitude ramp and the DC blocker, one voice at a time.
 #include "engine/voice.h"
+#include "engine/voice_setup.h"
 #include "engine/patch_extras.h"
 #include "engine/dsp.h"
 #include "engine/fast_math.h"
@@ -12,23 +13,11 @@
 
 namespace {
 
-// Piece-constant settings of one generator.
-struct GeneratorSetup {
-  bool enabled;
-  float increment;  // phase per sample
-  float syncFactor;
-  float distortion1, distortion2, distortion3;
-  float phaseOffset;
-  float volume;
-  float leftGain, rightGain;
-  const SynthCurveTable *tables;  // three consecutive tables
-};
-
 inline float PanGain(float q) {
   return 1.42234f * q * ((((142.2222f - 56.8889f * q) * q - 103.1111f) * q + 12.4444f) * q + 5.3333f);
 }
 
-void GeneratorSetupMake(GeneratorSetup *g, const float *p, int n, float octaves, const SynthCurveTable *tables) {
+void GeneratorSetupMake(SynthGeneratorSetup *g, const float *p, int n, float octaves, const SynthCurveTable *tables) {
   g->enabled = p[PARAM_GENERATOR_1_ENABLE + n] >= 0.5f;
   g->increment = FastExp2(octaves);
   float sync = p[PARAM_GENERATOR_1_SYNC_AMOUNT + n];
@@ -44,7 +33,7 @@ void GeneratorSetupMake(GeneratorSetup *g, const float *p, int n, float octaves,
 }
 
 // One sample of a generator; advances its phase.
-__attribute__((always_inline)) inline float GeneratorSample(const GeneratorSetup *g, float *phase) {
+__attribute__((always_inline)) inline float GeneratorSample(const SynthGeneratorSetup *g, float *phase) {
   float x = *phase * g->syncFactor;
   x = x + g->distortion3 * (SynthCurveTableLookup(&g->tables[2], x) - x);
   x = x + g->distortion2 * (SynthCurveTableLookup(&g->tables[1], x) - x);
@@ -53,15 +42,10 @@ __attribute__((always_inline)) inline float GeneratorSample(const GeneratorSetup
   return FastSine(angle);
 }
 
-struct FilterSetup {
-  int mode;
-  float G, beta, k, bandGain;
-};
-
 // The ladder filter on one channel; s points at s1 of that channel, stride 2.
 // The mode is a template argument so that the per-sample loop carries no switch.
 template <int Mode>
-inline float FilterSample(const FilterSetup *f, float x, float *s) {
+inline float FilterSample(const SynthFilterSetup *f, float x, float *s) {
   float &s1 = s[0], &s2 = s[2], &s3 = s[4], &s4 = s[6];
   float G = f->G, b = f->beta, k = f->k;
   switch (Mode) {
@@ -104,42 +88,33 @@ inline float Drive(float filtered, float driveGain) {
   return FastSine(1.3f * t) + t;
 }
 
-// The per-sample work of one piece, for one filter mode.
-struct VoiceSampleLoop {
-  const GeneratorSetup *generators;
-  const FilterSetup *filter;
-  const SynthPiece *piece;
-  float ampStart, ampEnd;
-  float driveGain, outputGain;
-};
-
 // The voice's running state is worked on in locals and stored back at the
 // end: the bus writes could otherwise alias it and force a reload per sample.
 template <int Mode>
-void VoiceSamples(SynthVoice *voice, const VoiceSampleLoop *loop, uint32_t n) {
+void VoiceSamples(SynthVoice *voice, const SynthVoiceSetup *setup, uint32_t n, float *left, float *right) {
   float phases[2] = {voice->phase1, voice->phase2};
   float filterState[8];
   for (int j = 0; j < 8; j++) filterState[j] = voice->filterState[j];
   float dcState[2] = {voice->dcState[0], voice->dcState[1]};
   const float dcCoefficient = voice->dcCoefficient;
   float glideProgress = voice->glideProgress;
-  const FilterSetup filter = *loop->filter;
-  const GeneratorSetup generators[2] = {loop->generators[0], loop->generators[1]};
-  float *bus[2] = {loop->piece->left, loop->piece->right};
+  const SynthFilterSetup filter = setup->filter;
+  const SynthGeneratorSetup generators[2] = {setup->generators[0], setup->generators[1]};
+  float *bus[2] = {left, right};
   for (uint32_t i = 0; i < n; i++) {
     float L = 0, R = 0;
     for (int k = 0; k < 2; k++) {
-      const GeneratorSetup *gen = &generators[k];
+      const SynthGeneratorSetup *gen = &generators[k];
       if (!gen->enabled) continue;
       float s = GeneratorSample(gen, &phases[k]);
       L += gen->volume * gen->leftGain * s;
       R += gen->volume * gen->rightGain * s;
     }
-    float amp = loop->ampStart + (loop->ampEnd - loop->ampStart) * static_cast<float>(i) / static_cast<float>(n);
+    float amp = setup->ampStart + (setup->ampEnd - setup->ampStart) * static_cast<float>(i) / static_cast<float>(n);
     float in[2] = {L, R};
     for (int ch = 0; ch < 2; ch++) {
       float filtered = FilterSample<Mode>(&filter, in[ch], &filterState[ch]);
-      float out = loop->outputGain * amp * Drive(filtered, loop->driveGain);
+      float out = setup->outputGain * amp * Drive(filtered, setup->driveGain);
       float y = OnePoleStep(out, &dcState[ch], dcCoefficient);
       bus[ch][i] += out - y;
     }
@@ -176,8 +151,8 @@ void SynthPanGains(float pan, float *left, float *right) {
   *right = PanGain(pan / 4);
 }
 
-void SynthVoiceRender(MyPlugin *instance, SynthRenderState *state, SynthVoice *voice, bool newest,
-                      const SynthSlotTable *slots, const SynthPiece *piece) {
+void SynthVoicePrepare(MyPlugin *instance, SynthRenderState *state, SynthVoice *voice, bool newest,
+                       const SynthSlotTable *slots, const SynthPiece *piece, SynthVoiceSetup *setup) {
   float *p = instance->renderParameters;
   const float sampleRate = instance->sampleRate;
   const uint32_t n = piece->length;
@@ -234,36 +209,40 @@ void SynthVoiceRender(MyPlugin *instance, SynthRenderState *state, SynthVoice *v
   voice->filterGRatio = g / (1 + g);
   float resonance = p[PARAM_FILTER_RESONANCE];
   voice->filterFeedback = resonance * 3.92f;
-  float dcTan = tanf(3.1415925f * Clamp(30 / sampleRate, 0.0f, 0.48f));
-  voice->dcCoefficient = dcTan / (dcTan + 1);
-  FilterSetup filter = {SynthParameterIndex(p[PARAM_FILTER_MODE]), voice->filterGRatio, 1 / (1 + g),
-                        voice->filterFeedback, 7.84f * resonance + 2};
+  voice->dcCoefficient = state->dcCoefficient;
+  setup->filter = {SynthParameterIndex(p[PARAM_FILTER_MODE]), voice->filterGRatio, 1 / (1 + g),
+                   voice->filterFeedback, 7.84f * resonance + 2};
 
   // Generator pitches in octaves.
   float base = FastLog2(4.0878997f / sampleRate) - 1.0f / 24 + 6 * m + p[PARAM_MASTER_FINE_PITCH] / 12 - 1.0f / 24;
   float keyed = (voice->detune + current) / 1200;
   const SynthCurveTable *tables = state->curveTables;
-  GeneratorSetup generators[2];
   for (int k = 0; k < 2; k++) {
     float octaves = base + 6 * p[PARAM_GENERATOR_1_COARSE_PITCH + k] + p[PARAM_GENERATOR_1_FINE_PITCH + k] / 12 +
                     (p[PARAM_GENERATOR_1_KEY_TRACK + k] >= 0.5f ? keyed : 0);
-    GeneratorSetupMake(&generators[k], p, k, octaves, tables + 3 * k);
+    GeneratorSetupMake(&setup->generators[k], p, k, octaves, tables + 3 * k);
   }
 
   float drive = p[PARAM_FILTER_DRIVE];
   float driveGain = 20 * drive * drive + 1;
   float outputGain = 1.7f * (1 - drive) * (1 - drive) * (1 - drive) + 0.3f;
 
-  VoiceSampleLoop loop = {generators, &filter, piece, ampStart, ampEnd, driveGain, outputGain};
-  switch (filter.mode) {
-    case 1: VoiceSamples<1>(voice, &loop, n); break;
-    case 2: VoiceSamples<2>(voice, &loop, n); break;
-    case 3: VoiceSamples<3>(voice, &loop, n); break;
-    case 4: VoiceSamples<4>(voice, &loop, n); break;
-    default: VoiceSamples<0>(voice, &loop, n); break;
-  }
+  setup->ampStart = ampStart;
+  setup->ampEnd = ampEnd;
+  setup->driveGain = driveGain;
+  setup->outputGain = outputGain;
 
   if (piece->completesBlock) SynthModulatorsLoad(&voice->modulators, p);
   SynthModulatorsRestore(slots, saved, p);
   if (dragging) p[dragged] = draggedSnapshot;
+}
+
+void SynthVoiceSamples(SynthVoice *voice, const SynthVoiceSetup *setup, uint32_t n, float *left, float *right) {
+  switch (setup->filter.mode) {
+    case 1: VoiceSamples<1>(voice, setup, n, left, right); break;
+    case 2: VoiceSamples<2>(voice, setup, n, left, right); break;
+    case 3: VoiceSamples<3>(voice, setup, n, left, right); break;
+    case 4: VoiceSamples<4>(voice, setup, n, left, right); break;
+    default: VoiceSamples<0>(voice, setup, n, left, right); break;
+  }
 }

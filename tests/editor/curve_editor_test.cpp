@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/curve_menus.h"
+#include "editor/patch_commands.h"
 #include "engine/instance.h"
 #include "engine/parameter_table.h"
 #include "engine/render.h"
@@ -340,6 +341,7 @@ TEST_F(CurveEditorTest, PointMenuCopiesPastesAndSetsTheLoopStart) {
   AddEditor(Lfo1Curve);
   options.loopStartSupport = 1;
   Fill(Lfo1Curve, {{0, 0.2f, 0}, {0.5f, 0.4f, 0}, {1, 0.7f, 0}});
+  uint64_t filled = CurveAt(Lfo1Curve)->changes;
   int32_t ax, ay, bx, by;
   PixelOf(1, 0.7f, &ax, &ay);
   PixelOf(0.5f, 0.4f, &bx, &by);
@@ -353,11 +355,14 @@ TEST_F(CurveEditorTest, PointMenuCopiesPastesAndSetsTheLoopStart) {
   Press(bx, by, MOUSE_BUTTON_RIGHT);
   Release(bx, by, MOUSE_BUTTON_RIGHT);
   EXPECT_FLOAT_EQ(CurveAt(Lfo1Curve)->points[1].y, 0.7f);
+  EXPECT_NE(CurveAt(Lfo1Curve)->changes, filled);
+  uint64_t pasted = CurveAt(Lfo1Curve)->changes;
   PixelOf(0.5f, 0.7f, &bx, &by);
   ToolkitHeadlessExpectMenu({0});
   Press(bx, by, MOUSE_BUTTON_RIGHT);
   Release(bx, by, MOUSE_BUTTON_RIGHT);
   EXPECT_EQ(CurveAt(Lfo1Curve)->loopStart, 1);
+  EXPECT_NE(CurveAt(Lfo1Curve)->changes, pasted);
   ToolkitHeadlessExpectMenu({});
   Press(bx, by, MOUSE_BUTTON_RIGHT);
   Release(bx, by, MOUSE_BUTTON_RIGHT);
@@ -597,4 +602,50 @@ TEST_F(CurveEditorTest, RectangleDragPaintsItsSpanOverTheFullHeight) {
   Clear();
   Paint(element);
   EXPECT_FALSE(differs(area.left + area.width * 2 / 5, area.top + 2));  // gone with the drag
+}
+
+// The render rebuilds a generator curve's table only when its change count
+// moves, so every edit must move it.
+TEST_F(CurveEditorTest, EveryEditMarksTheCurveChanged) {
+  const int32_t which = 2;  // a generator curve
+  AddEditor(which);
+  Fill(which, {{0, 0, 0}, {0.5f, 0.5f, 0}, {1, 1, 0}});
+  uint64_t last = CurveAt(which)->changes;
+  auto moved = [&](const char *edit) {
+    EXPECT_NE(CurveAt(which)->changes, last) << edit;
+    last = CurveAt(which)->changes;
+  };
+  int32_t px, py, tx, ty;
+  PixelOf(0.5f, 0.5f, &px, &py);
+  PixelOf(0.4f, 0.8f, &tx, &ty);
+  Press(px, py);
+  MoveTo(tx, ty);
+  Release(tx, ty);
+  moved("point drag");
+  float hx, hy;
+  ASSERT_TRUE(CurveHandlePosition(CurveAt(which), CurveAreaOf(element), 1, &hx, &hy));
+  Press(static_cast<int32_t>(hx), static_cast<int32_t>(hy));
+  PixelOf(0.2f, 0.2f, &tx, &ty);
+  MoveTo(tx, ty);
+  Release(tx, ty);
+  moved("handle drag");
+  ASSERT_TRUE(CurveHandlePosition(CurveAt(which), CurveAreaOf(element), 1, &hx, &hy));
+  Press(static_cast<int32_t>(hx), static_cast<int32_t>(hy), MOUSE_BUTTON_RIGHT);
+  Release(static_cast<int32_t>(hx), static_cast<int32_t>(hy), MOUSE_BUTTON_RIGHT);
+  moved("straighten");
+  ASSERT_GE(CurveInsertPoint(instance, CurveAt(which), 0.7f, 0.3f), 0);
+  moved("insert");
+  ASSERT_TRUE(CurveDeletePoint(instance, CurveAt(which), 1));
+  moved("delete");
+  ASSERT_GE(CurveInsertPoint(instance, CurveAt(which), 0.8f, 0.3f), 0);
+  last = CurveAt(which)->changes;
+  CurveDeleteRange(instance, CurveAt(which), 1, 3);
+  moved("delete range");
+  ASSERT_TRUE(CurveCopyPoints(instance, CurveAt(which), CurveAt(Lfo1Curve)));
+  moved("copy");
+  ASSERT_TRUE(CurveMakeShape(instance, instance, editor, CURVE_PRESET_TRIANGLE, which));
+  moved("shape");
+  PatchRandomise(instance);
+  moved("randomise");
+  EXPECT_EQ(ToolkitHeadlessUnexpectedCount(), 0u);
 }

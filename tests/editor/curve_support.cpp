@@ -58,6 +58,7 @@ void CurveEditorTest::Fill(int32_t which, const std::vector<CurvePoint> &points,
   curve->points = copy;
   curve->count = static_cast<uint16_t>(points.size());
   curve->loopStart = loopStart;
+  CurveChanged(curve);
   pthread_mutex_unlock(&instance->instanceMutex);
 }
 

@@ -425,6 +425,7 @@ TEST_F(PreviewTest, CurveValuesPlotAlongTheCurve) {
   curve->points[1] = {0.5f, 1, 0};
   curve->points[2] = {1, 0, 0};
   curve->count = 3;
+  CurveChanged(curve);
   float values[128];
   for (int i = 0; i < 128; i++) values[i] = SynthCurveEvaluate(instance->extras->curves, 0, false, i / 128.0f);
   Black(0, 0, 256, 101);

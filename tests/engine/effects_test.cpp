@@ -954,3 +954,83 @@ TEST_F(EffectsRenderTest, SteadyRenderingKeepsTheBuffers) {
   EXPECT_EQ(effects->delayLine[2].left.capacity, static_cast<uint32_t>(4 * (RATE * 60 / 90) + 32));
   EXPECT_EQ(effects->flanger[1].left.capacity, first[1].capacity);
 }
+
+// The gate's gains, sample by sample, as fmod of the timeline gives them:
+// the carried position must agree to the bit with odd tempos, fractional and
+// negative timelines, odd block lengths and rates.
+TEST_F(EffectsTest, TrancegateGainsMatchThePositionFormulaExactly) {
+  struct Case {
+    float rate, tempo;
+    double start;
+    uint32_t block;
+  } cases[] = {
+      {48000, 120, 0, 32},        {44100, 137, 12345, 7},  {48000, 91.3f, 1e9, 31}, {96000, 999, 3, 1},
+      {48000, 20, 0.25, 32},      {48000, 133, -700, 13},  {22050, 177.7f, 4e15, 32}, {1, 120, 0, 5},
+      {48000, 140, 9007199254740990.0, 32},
+  };
+  instance->extras->trancegateMasks[0][0] = 0x5A3C;
+  instance->extras->trancegateMasks[0][1] = 0x0FF1;
+  Use(EFFECT_TRANCEGATE);
+  Set(PARAM_TRANCEGATE_MIX, 0.8f);
+  Set(PARAM_TRANCEGATE_STEREO, 1);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.tempo) + " BPM from " + std::to_string(c.start));
+    instance->sampleRate = c.rate;
+    instance->samplesPerBeat = c.rate * 60 / c.tempo;
+    float shortest = c.rate * 60 / 999, longest = c.rate * 60 / 20;
+    double beat = std::min(std::max(instance->samplesPerBeat, shortest), longest);
+    timeline = c.start;
+    const size_t count = 3000;
+    std::vector<float> left(count, 1.0f), right(count, 1.0f);
+    Process(left, right, c.block);
+    const uint32_t masks[2] = {0x5A3C, 0x0FF1};
+    float closed = 1 - 0.8f;
+    for (size_t j = 0; j < count; j++) {
+      double position = fmod(c.start + static_cast<double>(j), 2 * beat) * 8 / beat;
+      if (position < 0) position += 16;
+      if (!(position >= 0 && position < 16)) position = 0;
+      int32_t step = static_cast<int32_t>(position) & 15, previous = (step + 15) & 15;
+      float fraction = static_cast<float>(fmod(position, 1.0));
+      for (int ch = 0; ch < 2; ch++) {
+        float current = (masks[ch] >> step) & 1 ? 1.0f : closed;
+        float before = (masks[ch] >> previous) & 1 ? 1.0f : closed;
+        float gain = fraction < 0.03f ? before + fraction * 33.333336f * (current - before) : current;
+        float got = ch ? right[j] : left[j];
+        ASSERT_EQ(memcmp(&gain, &got, sizeof(float)), 0) << "sample " << j << " channel " << ch;
+      }
+    }
+  }
+}
+
+// The band coefficients are kept between blocks and follow every change of a
+// band's gain and of the rate.
+TEST_F(EffectsTest, EqualiserCoefficientsFollowGainAndRate) {
+  Use(EFFECT_FIVE_BAND_EQ);
+  const int32_t gains[EFFECT_EQ_BAND_COUNT] = {PARAM_FIVE_BAND_EQ_BASS, PARAM_FIVE_BAND_EQ_LOW_MID,
+                                               PARAM_FIVE_BAND_EQ_MID, PARAM_FIVE_BAND_EQ_HIGH_MID,
+                                               PARAM_FIVE_BAND_EQ_HIGH};
+  const float frequencies[EFFECT_EQ_BAND_COUNT] = {140.64868f, 263.73853f, 927.3618f, 3260.8054f, 6114.526f};
+  const int32_t types[EFFECT_EQ_BAND_COUNT] = {EQ_BAND_LOW_SHELF, EQ_BAND_PEAKING, EQ_BAND_PEAKING, EQ_BAND_PEAKING,
+                                               EQ_BAND_HIGH_SHELF};
+  struct Step {
+    float rate, gain;
+    int band;  // the band given the gain; the others stay
+  } steps[] = {{48000, 0.7f, 0}, {48000, 0.2f, 3}, {44100, 0.2f, 3}, {44100, 0.9f, 4}, {96000, 0.9f, 4}};
+  for (const Step &s : steps) {
+    instance->sampleRate = s.rate;
+    Set(gains[s.band], s.gain);
+    std::vector<float> left(64, 0.1f), right(64, 0.1f);
+    Process(left, right);
+    for (int b = 0; b < EFFECT_EQ_BAND_COUNT; b++) {
+      SynthEQBand expected = {};
+      float frequency = std::min(frequencies[b] / s.rate, 0.48f);
+      SynthEQBandCoefficients(&expected, types[b], frequency, 0.5f, instance->renderParameters[gains[b]]);
+      const SynthEQBand &band = effects.eq[0][b];
+      EXPECT_EQ(band.b0, expected.b0) << s.rate << " band " << b;
+      EXPECT_EQ(band.b1, expected.b1) << s.rate << " band " << b;
+      EXPECT_EQ(band.b2, expected.b2) << s.rate << " band " << b;
+      EXPECT_EQ(band.a1, expected.a1) << s.rate << " band " << b;
+      EXPECT_EQ(band.a2, expected.a2) << s.rate << " band " << b;
+    }
+  }
+}

@@ -178,8 +178,8 @@ TEST_F(RenderTest, VoiceStartDrawsRandomValuesInOrder) {
 
 TEST_F(RenderTest, CurveTablesRebuildOnlyForTheChangedCurve) {
   Render(64);
-  uint64_t hashes[SYNTH_GENERATOR_CURVES];
-  for (int i = 0; i < SYNTH_GENERATOR_CURVES; i++) hashes[i] = State()->curveTables[i].hash;
+  uint64_t built[SYNTH_GENERATOR_CURVES];
+  for (int i = 0; i < SYNTH_GENERATOR_CURVES; i++) built[i] = State()->curveTables[i].builtFrom;
   // The default curve 0 rises from 0 to 0.5 by x = 0.0625, then to 1.
   EXPECT_NEAR(State()->curveTables[0].value[4], 0.25f, 1e-6f);
   EXPECT_NEAR(State()->curveTables[0].value[127], 0.5f + 0.5f * (127 / 128.0f - 0.0625f) / 0.9375f, 1e-6f);
@@ -187,13 +187,14 @@ TEST_F(RenderTest, CurveTablesRebuildOnlyForTheChangedCurve) {
 
   pthread_mutex_lock(&host.instance->instanceMutex);
   host.instance->extras->curves[4].points[1].y = 0.9f;
+  CurveChanged(&host.instance->extras->curves[4]);
   pthread_mutex_unlock(&host.instance->instanceMutex);
   Render(64);
   for (int i = 0; i < SYNTH_GENERATOR_CURVES; i++) {
     if (i == 4)
-      EXPECT_NE(State()->curveTables[i].hash, hashes[i]);
+      EXPECT_NE(State()->curveTables[i].builtFrom, built[i]);
     else
-      EXPECT_EQ(State()->curveTables[i].hash, hashes[i]);
+      EXPECT_EQ(State()->curveTables[i].builtFrom, built[i]);
   }
   EXPECT_NEAR(State()->curveTables[4].value[8], 0.9f, 1e-6f);
 }

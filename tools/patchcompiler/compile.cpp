@@ -90,6 +90,7 @@ bool CurveFromNumbers(Curve *curve, const std::vector<double> &values) {
   CurveRelease(curve);
   curve->points = points;
   curve->count = static_cast<uint16_t>(count);
+  CurveChanged(curve);
   return true;
 }
 
@@ -119,6 +120,7 @@ bool CompileLine(const std::string &row, int line, PatchFileHeader *header, Patc
         values[0] < 0 || values[0] >= extras->curves[index].count)
       return CompileFail(error, line, "expected 'loop N = POINT' naming a point of the curve");
     extras->curves[index].loopStart = static_cast<uint16_t>(values[0]);
+    CurveChanged(&extras->curves[index]);
     return true;
   }
   if (row.compare(0, 5, "mask ") == 0) {

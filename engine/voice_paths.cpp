@@ -1,0 +1,97 @@
+// The voices of a piece: each one prepared in order, then their samples run
+// one voice at a time or in vector lanes, and the buses summed in voice order.
+#include "engine/voice.h"
+#include "engine/voice_setup.h"
+
+#include <string.h>
+
+namespace {
+
+int32_t PathBest() {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return SYNTH_VOICE_PATH_LANES_8_AVX2;
+#endif
+  return SYNTH_VOICE_PATH_LANES_4;
+}
+
+int32_t PathChosen = -1;
+
+int32_t PathInUse() {
+  if (PathChosen < 0) PathChosen = PathBest();
+  return PathChosen;
+}
+
+}  // namespace
+
+bool SynthVoicePathSupported(int32_t path) {
+  if (path == SYNTH_VOICE_PATH_SCALAR || path == SYNTH_VOICE_PATH_LANES_4) return true;
+#if defined(__x86_64__)
+  if (path == SYNTH_VOICE_PATH_LANES_8_AVX2) {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+  }
+#endif
+  return false;
+}
+
+int32_t SynthVoicePathCurrent() { return PathInUse(); }
+
+bool SynthVoicePathSetForTests(int32_t path) {
+  if (!SynthVoicePathSupported(path)) return false;
+  PathChosen = path;
+  return true;
+}
+
+void SynthVoicesRender(MyPlugin *instance, SynthRenderState *state, const SynthSlotTable *slots,
+                       const SynthPiece *piece) {
+  uint64_t count = state->activeCount;
+  if (!count) return;
+  SynthVoiceSetup setups[SYNTH_MAX_VOICES];
+  for (uint64_t v = 0; v < count; v++)
+    SynthVoicePrepare(instance, state, &state->voices[v], v + 1 == count, slots, piece, &setups[v]);
+
+  const uint32_t n = piece->length;
+  int32_t path = PathInUse();
+  if (path == SYNTH_VOICE_PATH_SCALAR) {
+    for (uint64_t v = 0; v < count; v++) SynthVoiceSamples(&state->voices[v], &setups[v], n, piece->left, piece->right);
+    return;
+  }
+  // Runs of voices with one filter mode go through the lanes, each voice into
+  // its own rows; the buses then take them in voice order, as adding one
+  // voice after another does. One or two voices cost less one at a time than
+  // lanes they would leave mostly empty.
+  float out[SYNTH_MAX_VOICES][2][SYNTH_CONTROL_BLOCK];
+  int width = path == SYNTH_VOICE_PATH_LANES_8_AVX2 ? 8 : 4;
+  uint64_t v = 0;
+  while (v < count) {
+    int run = 1;
+    while (run < width && v + run < count && setups[v + run].filter.mode == setups[v].filter.mode) run++;
+    if (run < 3) {
+      for (int l = 0; l < run; l++) {
+        memset(out[v + l], 0, sizeof(out[v + l]));
+        SynthVoiceSamples(&state->voices[v + l], &setups[v + l], n, out[v + l][0], out[v + l][1]);
+      }
+      v += run;
+      continue;
+    }
+    SynthVoice *voices[SYNTH_LANES_MAX];
+    const SynthVoiceSetup *setupRows[SYNTH_LANES_MAX];
+    for (int l = 0; l < run; l++) {
+      voices[l] = &state->voices[v + l];
+      setupRows[l] = &setups[v + l];
+    }
+#if defined(__x86_64__)
+    if (path == SYNTH_VOICE_PATH_LANES_8_AVX2)
+      SynthVoiceLanes8Avx2(voices, setupRows, run, n, &out[v]);
+    else
+#endif
+      SynthVoiceLanes4(voices, setupRows, run, n, &out[v]);
+    v += run;
+  }
+  for (uint64_t w = 0; w < count; w++)
+    for (uint32_t i = 0; i < n; i++) {
+      piece->left[i] += out[w][0][i];
+      piece->right[i] += out[w][1][i];
+    }
+}
