@@ -41,9 +41,13 @@ enum PageUnit {
 };
 
 enum PageUnitArtStyle {
-  PAGE_UNIT_ART_LABEL,  // a control's name, centred in the box
-  PAGE_UNIT_ART_TEXT,   // a name beside a control, left-aligned
-  PAGE_UNIT_ART_FRAME,  // a recessed frame around a picker's rectangle
+  PAGE_UNIT_ART_LABEL,    // a control's name, centred in the box
+  PAGE_UNIT_ART_TEXT,     // a name beside a control, left-aligned
+  PAGE_UNIT_ART_FRAME,    // a recessed frame around a picker's rectangle
+  PAGE_UNIT_ART_CURVE,    // the sunken box a curve editor draws its curve in
+  PAGE_UNIT_ART_WELL,     // a sunken area holding a group of controls
+  PAGE_UNIT_ART_SECTION,  // a slightly raised face behind a group of controls
+  PAGE_UNIT_ART_DIVIDER,  // a thin line (its box's width or height is 1)
 };
 
 // A piece of a unit background's art, at image coordinates.
