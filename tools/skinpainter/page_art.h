@@ -9,7 +9,7 @@ enum PageArtKind {
   PAGE_ART_LABEL,        // a control's name, centred in the box
   PAGE_ART_TEXT,         // a name beside a control, left-aligned in the box
   PAGE_ART_FRAME,        // a recessed frame around a readout or picker
-  PAGE_ART_LCD,          // the light display behind the patch name and author
+  PAGE_ART_LCD,          // the dark display behind the patch name and author
   PAGE_ART_ARROW_LEFT,   // the previous-patch arrow
   PAGE_ART_ARROW_RIGHT,  // the next-patch arrow
   PAGE_ART_ARROW_DOWN,   // the mark of a readout that opens a menu

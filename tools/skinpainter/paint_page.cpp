@@ -51,8 +51,8 @@ void ArtHeading(PaintCanvas *c, const PageArt &a) {
              0);
 }
 
-// A faint rim catches the light below the display's edge; a thin accent line
-// along its bottom ties it to the accent colour.
+// A faint light rim around the display, a shadow under its top edge, and a
+// thin accent line along its bottom that ties it to the accent colour.
 void ArtLcd(PaintCanvas *c, const PageArt &a) {
   PaintRoundRect(c, F(a.x - 1), F(a.y - 1), F(a.w + 2), F(a.h + 2), 5, 0x14ffffff);
   PaintGradientBox(c, a.x, a.y, a.w, a.h, 4, 1, LcdTop, LcdBottom, LcdEdge);
