@@ -66,6 +66,16 @@ TEST_F(LayoutgenTest, UnitFramesGoIntoTheUnitBackgroundOnceEach) {
   EXPECT_NE(art.find("{PAGE_UNIT_ENVELOPE, PAGE_UNIT_ART_FRAME, 50, 30, 40, 20, L\"\"}"), std::string::npos) << art;
   EXPECT_NE(art.find("PageUnitArtCount = 1;"), std::string::npos);
   EXPECT_NE(art.find("PageArtCount = 0;"), std::string::npos);
+  // A curve editor's frame is its curve box; faces keep their image coordinates.
+  ASSERT_EQ(RunOnText("page 1000 500\nunit_origin 100 200\norigin 100 200\n"
+                      "element curve_editor 14 30 340 112 framed=math which=13\n"
+                      "unit_section math 400 20 200 120\nunit_divider matrix 300 20 1 100\n"),
+            0)
+      << ReadFile("errors.txt");
+  art = ReadFile("page_art_table.cpp");
+  EXPECT_NE(art.find("{PAGE_UNIT_MATH, PAGE_UNIT_ART_CURVE, 14, 30, 340, 112, L\"\"}"), std::string::npos) << art;
+  EXPECT_NE(art.find("{PAGE_UNIT_MATH, PAGE_UNIT_ART_SECTION, 400, 20, 200, 120, L\"\"}"), std::string::npos) << art;
+  EXPECT_NE(art.find("{PAGE_UNIT_MATRIX, PAGE_UNIT_ART_DIVIDER, 300, 20, 1, 100, L\"\"}"), std::string::npos) << art;
   EXPECT_EQ(RunOnText("page 1000 500\nunit_origin 100 200\nelement dial 90 200 40 20 framed=envelope\n"), 1);
   EXPECT_NE(ReadFile("errors.txt").find(":3: the art does not lie inside the unit's background"), std::string::npos);
 }
@@ -86,6 +96,8 @@ TEST_F(LayoutgenTest, FaultySourcesAreRefusedAtTheirLine) {
       {"page 100 50\npicture 0 0 5 5\n", ":2: unknown statement"},
       {"page 100 50\nunit_label lfo 600 0 20 10 \"Rate\"\n", ":2: the art does not lie inside the unit's background"},
       {"page 100 50\nunit_label reverb 0 0 20 10 \"Rate\"\n", ":2: unknown unit"},
+      {"page 100 50\nunit_well matrix 0 0 20\n", ":2: expected 'unit_well UNIT X Y W H'"},
+      {"page 100 50\nunit_section lfo 500 0 200 10\n", ":2: the art does not lie inside the unit's background"},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(RunOnText(c.text), 1) << c.text;

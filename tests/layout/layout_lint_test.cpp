@@ -11,6 +11,7 @@
 
 #include "content/editor_hook.h"
 #include "editor/choice_controls.h"
+#include "editor/curve_editor.h"
 #include "editor/editor_page.h"
 #include "editor/synth_panels.h"
 #include "engine/parameter_ids.h"
@@ -177,7 +178,7 @@ TEST_F(LayoutLintTest, UnitLabelsSitBesideTheirControlsNotUnderThem) {
       const PageUnitArt &label = PageUnitArtItems[l];
       if (label.unit != place.unit) continue;
       checked++;
-      if (label.style == PAGE_UNIT_ART_FRAME) continue;
+      if (label.style != PAGE_UNIT_ART_LABEL && label.style != PAGE_UNIT_ART_TEXT) continue;
       UIElement box = {};
       box.x = place.x + label.x;
       box.y = place.y + label.y;
@@ -193,6 +194,50 @@ TEST_F(LayoutLintTest, UnitLabelsSitBesideTheirControlsNotUnderThem) {
     }
   }
   EXPECT_EQ(checked, PageUnitArtCount);
+}
+
+// A section, well or curve box of a unit background holds each control of
+// the unit wholly or not at all: its edge never runs through a control. Each
+// curve editor of a unit lies exactly on a curve box of its background.
+TEST_F(LayoutLintTest, UnitFacesHoldWholeControlsAndCurveEditorsLieOnTheirBoxes) {
+  int faces = 0, curves = 0;
+  for (const UnitPlace &place : UnitPlaces) {
+    auto ours = [&place](const UIElement &e) {
+      return place.tabMask ? (e.tabMask & place.tabMask) != 0 : e.cluster == place.cluster;
+    };
+    for (int a = 0; a < PageUnitArtCount; a++) {
+      const PageUnitArt &art = PageUnitArtItems[a];
+      if (art.unit != place.unit ||
+          (art.style != PAGE_UNIT_ART_SECTION && art.style != PAGE_UNIT_ART_WELL && art.style != PAGE_UNIT_ART_CURVE))
+        continue;
+      UIElement face = {};
+      face.x = place.x + art.x;
+      face.y = place.y + art.y;
+      face.w = art.w;
+      face.h = art.h;
+      for (uint64_t i = 0; i < editor->templateElements.count; i++) {
+        const UIElement &e = editor->templateElements.items[i];
+        if (!ours(e) || (e.flags & ELEMENT_NO_HIT) || !Overlap(face, e)) continue;
+        bool inside = e.x >= face.x && e.y >= face.y && e.x + e.w <= face.x + face.w && e.y + e.h <= face.y + face.h;
+        EXPECT_TRUE(inside) << "face " << Describe(face) << " cuts " << Describe(e);
+      }
+      faces++;
+    }
+    for (uint64_t i = 0; i < editor->templateElements.count; i++) {
+      const UIElement &e = editor->templateElements.items[i];
+      if (e.handler != CurveEditorHandler || !ours(e) || (e.tabMask == 0 && e.cluster == 0)) continue;
+      bool found = false;
+      for (int a = 0; a < PageUnitArtCount && !found; a++) {
+        const PageUnitArt &art = PageUnitArtItems[a];
+        found = art.unit == place.unit && art.style == PAGE_UNIT_ART_CURVE && art.x == e.x - place.x &&
+                art.y == e.y - place.y && art.w == e.w && art.h == e.h;
+      }
+      EXPECT_TRUE(found) << Describe(e);
+      curves += found;
+    }
+  }
+  EXPECT_GE(faces, 5);
+  EXPECT_EQ(curves, 5);  // Math 1 and 2, LFO 1 to 3
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/macos/respack.h"
+#include "tools/skinpainter/page_art.h"
 #include "ui/colour.h"
 #include "ui/design_units.h"
 #include "ui/palette.h"
@@ -226,7 +227,7 @@ TEST_F(SkinArtTest, BypassFXOnAndOffShareTheirContentBox) {
 }
 
 // The unused indicator against every panel a dial sits on (the unit
-// backgrounds and the window), and the patch name against the header it is
+// backgrounds and the window), and the patch name against the display it is
 // written on: each panel's colour is its most common painted colour.
 TEST_F(SkinArtTest, IndicatorAndPatchNameStandOutFromTheirBackgrounds) {
   const int panels[] = {SKIN_PAGE_MAIN,
@@ -265,13 +266,21 @@ TEST_F(SkinArtTest, IndicatorAndPatchNameStandOutFromTheirBackgrounds) {
     }
     RecordProperty("UnusedIndicatorContrast" + std::to_string(scale), std::to_string(weakest));
 
-    // The header strip of the window, right of the product name: the lightest
-    // pixel the name could be written on.
+    // The patch display as the layout places it, between its two arrows,
+    // where the name and the author are written: the lightest pixel there.
+    const PageArt *display = nullptr, *left = nullptr, *right = nullptr;
+    for (int i = 0; i < PageArtCount; i++) {
+      const PageArt &a = PageArtItems[i];
+      if (a.kind == PAGE_ART_LCD) display = &a;
+      if (a.kind == PAGE_ART_ARROW_LEFT) left = &a;
+      if (a.kind == PAGE_ART_ARROW_RIGHT) right = &a;
+    }
+    ASSERT_TRUE(display && left && right);
     SkinImage *page = &SkinImages[SKIN_PAGE_MAIN];
     SkinImageLoad(page);
     uint32_t lightest = 0xff000000;
-    for (int row = DesignToPixels(4, scale); row < DesignToPixels(36, scale); row++)
-      for (int col = DesignToPixels(500, scale); col < DesignToPixels(1000, scale); col++) {
+    for (int row = DesignToPixels(display->y, scale); row < DesignToPixels(display->y + display->h, scale); row++)
+      for (int col = DesignToPixels(left->x + left->w, scale); col < DesignToPixels(right->x, scale); col++) {
         uint32_t pixel = page->pixels[static_cast<size_t>(row) * page->pixelWidth + col];
         if (Luminance(pixel) > Luminance(lightest)) lightest = pixel;
       }
@@ -279,6 +288,90 @@ TEST_F(SkinArtTest, IndicatorAndPatchNameStandOutFromTheirBackgrounds) {
       double ratio = Contrast(Palette[entry] | 0xff000000, lightest);
       EXPECT_GE(ratio, 4.5) << "palette entry " << entry << " at " << scale;
       RecordProperty("PatchDisplayContrast" + std::to_string(entry) + "_" + std::to_string(scale), std::to_string(ratio));
+    }
+  }
+}
+
+namespace {
+
+const struct {
+  PageUnit unit;
+  int image;
+} UnitImages[] = {
+    {PAGE_UNIT_ENVELOPE, SKIN_BACKGROUND_ENVELOPE_MODULATOR},
+    {PAGE_UNIT_MATH, SKIN_BACKGROUND_MATH_MODULATOR},
+    {PAGE_UNIT_MATRIX, SKIN_BACKGROUND_MATRIX},
+    {PAGE_UNIT_LFO, SKIN_BACKGROUND_LFO_MODULATOR},
+    {PAGE_UNIT_TRANCEGATE, SKIN_EFFECT_UNIT_BACKGROUND_TRANCEGATE},
+    {PAGE_UNIT_FIVE_BAND_EQ, SKIN_EFFECT_UNIT_BACKGROUND_FIVE_BAND_EQ},
+    {PAGE_UNIT_BITCRUSHER, SKIN_EFFECT_UNIT_BACKGROUND_BITCRUSHER},
+    {PAGE_UNIT_FLANGER, SKIN_EFFECT_UNIT_BACKGROUND_FLANGER},
+    {PAGE_UNIT_PATTERN_DELAY, SKIN_EFFECT_UNIT_BACKGROUND_PATTERN_DELAY},
+    {PAGE_UNIT_DELAY_LINE, SKIN_EFFECT_UNIT_BACKGROUND_DELAY_LINE},
+};
+
+int BrightestChannel(uint32_t c) { return std::max({ColourRed(c), ColourGreen(c), ColourBlue(c)}); }
+
+// A design box in image pixels, one pixel larger on every side for the
+// rounding at 150 %.
+Box PixelBox(const PageUnitArt &a, int scale) {
+  return {DesignToPixels(a.x, scale) - 1, DesignToPixels(a.y, scale) - 1, DesignToPixels(a.x + a.w, scale) + 1,
+          DesignToPixels(a.y + a.h, scale) + 1};
+}
+
+}  // namespace
+
+// Each unit background carries the layout's art for its unit: a name is
+// written in each name box, a picker frame or curve box is dark inside, and
+// nothing as dark as those lies anywhere else (no curve area, grid or row of
+// slots of its own that the layout does not have).
+TEST_F(SkinArtTest, UnitBackgroundsCarryTheirLayoutArtAtTheLayoutsPlaces) {
+  for (int scale : Scales) {
+    ScaleSet(scale);
+    for (const auto &u : UnitImages) {
+      SkinImage *image = &SkinImages[u.image];
+      SkinImageLoad(image);
+      auto pixel = [image](int col, int row) {
+        return image->pixels[static_cast<size_t>(row) * image->pixelWidth + col];
+      };
+      int names = 0, boxes = 0;
+      for (int i = 0; i < PageUnitArtCount; i++) {
+        const PageUnitArt &a = PageUnitArtItems[i];
+        if (a.unit != u.unit) continue;
+        int x0 = DesignToPixels(a.x, scale), y0 = DesignToPixels(a.y, scale);
+        int x1 = DesignToPixels(a.x + a.w, scale), y1 = DesignToPixels(a.y + a.h, scale);
+        if (a.style == PAGE_UNIT_ART_LABEL || a.style == PAGE_UNIT_ART_TEXT) {
+          int ink = 0;
+          for (int row = y0; row < y1; row++)
+            for (int col = x0; col < x1; col++) ink += BrightestChannel(pixel(col, row)) >= 0x80;
+          EXPECT_GE(ink, 8 * scale * scale / 10000)
+              << testing::PrintToString(std::wstring(a.text)) << " in image " << u.image << " at " << scale;
+          names++;
+        } else if (a.style == PAGE_UNIT_ART_FRAME || a.style == PAGE_UNIT_ART_CURVE) {
+          EXPECT_LE(BrightestChannel(pixel((x0 + x1) / 2, (y0 + y1) / 2)), 0x14)
+              << "box at (" << a.x << ", " << a.y << ") in image " << u.image << " at " << scale;
+          boxes++;
+        }
+      }
+      EXPECT_GT(names, 0) << u.image;
+      int stray = 0;
+      for (int row = 0; row < image->pixelHeight; row++)
+        for (int col = 0; col < image->pixelWidth; col++) {
+          if (BrightestChannel(pixel(col, row)) > 0x14) continue;
+          bool inside = false;
+          for (int i = 0; i < PageUnitArtCount && !inside; i++) {
+            const PageUnitArt &a = PageUnitArtItems[i];
+            if (a.unit != u.unit || (a.style != PAGE_UNIT_ART_FRAME && a.style != PAGE_UNIT_ART_CURVE)) continue;
+            Box b = PixelBox(a, scale);
+            inside = col >= b.left && col < b.right && row >= b.top && row < b.bottom;
+          }
+          if (!inside && stray++ < 3)
+            ADD_FAILURE() << "dark pixel (" << col << ", " << row << ") outside the layout's boxes in image " << u.image
+                          << " at " << scale;
+        }
+      EXPECT_EQ(stray, 0) << u.image << " at " << scale;
+      RecordProperty("UnitArt" + std::to_string(u.image) + "_" + std::to_string(scale),
+                     std::to_string(names) + " names, " + std::to_string(boxes) + " boxes");
     }
   }
 }

@@ -278,6 +278,19 @@ bool UnitArtAppend(Generator *g, int line, const UnitName *unit, const int r[4],
   return true;
 }
 
+// unit_section / unit_well / unit_divider UNIT X Y W H: a raised face, a
+// sunken area or a thin line painted into the unit's background image, at
+// image coordinates (no origin is added).
+bool UnitShapeLine(Generator *g, const SourceLine &line, const char *style) {
+  if (line.words.size() != 6) return Fail(g, line.number, ("expected '" + line.words[0] + " UNIT X Y W H'").c_str());
+  const UnitName *unit = UnitNamed(line.words[1]);
+  if (!unit) return Fail(g, line.number, "unknown unit");
+  int r[4];
+  for (int i = 0; i < 4; i++)
+    if (!NumberRead(g, line.number, line.words[2 + i], &r[i])) return false;
+  return UnitArtAppend(g, line.number, unit, r, "", style);
+}
+
 // unit_label UNIT X Y W H TEXT [left]: a control's name painted into the
 // unit's background image, at image coordinates (no origin is added).
 bool UnitLabelLine(Generator *g, const SourceLine &line) {
@@ -307,12 +320,13 @@ bool ElementLine(Generator *g, const SourceLine &line) {
       continue;
     }
     // framed=UNIT: the frame goes into that unit's background, which lies
-    // at the unit origin.
+    // at the unit origin; a curve editor's frame is the box the curve is drawn in.
     if (word.compare(0, 7, "framed=") == 0) {
       const UnitName *unit = UnitNamed(word.substr(7));
       if (!unit) return Fail(g, line.number, "unknown unit");
       int inUnit[4] = {r[0] - g->unitOriginX, r[1] - g->unitOriginY, r[2], r[3]};
-      if (!UnitArtAppend(g, line.number, unit, inUnit, "", "PAGE_UNIT_ART_FRAME")) return false;
+      const char *style = line.words[1] == "curve_editor" ? "PAGE_UNIT_ART_CURVE" : "PAGE_UNIT_ART_FRAME";
+      if (!UnitArtAppend(g, line.number, unit, inUnit, "", style)) return false;
       continue;
     }
     size_t equals = word.find('=');
@@ -410,6 +424,12 @@ bool LinesRun(Generator *g, size_t first, size_t end) {
       ok = PreviewLine(g, line);
     } else if (kind == "unit_label") {
       ok = UnitLabelLine(g, line);
+    } else if (kind == "unit_section") {
+      ok = UnitShapeLine(g, line, "PAGE_UNIT_ART_SECTION");
+    } else if (kind == "unit_well") {
+      ok = UnitShapeLine(g, line, "PAGE_UNIT_ART_WELL");
+    } else if (kind == "unit_divider") {
+      ok = UnitShapeLine(g, line, "PAGE_UNIT_ART_DIVIDER");
     } else if (kind == "unit_origin") {
       if (line.words.size() != 3) return Fail(g, line.number, "expected 'unit_origin X Y'");
       ok = NumberRead(g, line.number, line.words[1], &g->unitOriginX) &&

@@ -9,7 +9,7 @@ enum PageArtKind {
   PAGE_ART_LABEL,        // a control's name, centred in the box
   PAGE_ART_TEXT,         // a name beside a control, left-aligned in the box
   PAGE_ART_FRAME,        // a recessed frame around a readout or picker
-  PAGE_ART_LCD,          // the light display behind the patch name and author
+  PAGE_ART_LCD,          // the dark display behind the patch name and author
   PAGE_ART_ARROW_LEFT,   // the previous-patch arrow
   PAGE_ART_ARROW_RIGHT,  // the next-patch arrow
   PAGE_ART_ARROW_DOWN,   // the mark of a readout that opens a menu
@@ -41,9 +41,13 @@ enum PageUnit {
 };
 
 enum PageUnitArtStyle {
-  PAGE_UNIT_ART_LABEL,  // a control's name, centred in the box
-  PAGE_UNIT_ART_TEXT,   // a name beside a control, left-aligned
-  PAGE_UNIT_ART_FRAME,  // a recessed frame around a picker's rectangle
+  PAGE_UNIT_ART_LABEL,    // a control's name, centred in the box
+  PAGE_UNIT_ART_TEXT,     // a name beside a control, left-aligned
+  PAGE_UNIT_ART_FRAME,    // a recessed frame around a picker's rectangle
+  PAGE_UNIT_ART_CURVE,    // the sunken box a curve editor draws its curve in
+  PAGE_UNIT_ART_WELL,     // a sunken area holding a group of controls
+  PAGE_UNIT_ART_SECTION,  // a slightly raised face behind a group of controls
+  PAGE_UNIT_ART_DIVIDER,  // a thin line (its box's width or height is 1)
 };
 
 // A piece of a unit background's art, at image coordinates.

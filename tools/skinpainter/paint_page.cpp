@@ -16,10 +16,11 @@ const uint32_t CardEdge = PaintArgb(0xff2b2c31);
 const uint32_t Separator = PaintArgb(0xff2a2b30);
 const uint32_t WellFace = PaintArgb(0xff0e0f11);
 const uint32_t WellEdge = PaintArgb(0xff050607);
-const uint32_t LcdTop = PaintArgb(0xffc6d2c0);
-const uint32_t LcdBottom = PaintArgb(0xffb3bfad);
-const uint32_t LcdEdge = PaintArgb(0xff060807);
-const uint32_t LcdInk = PaintArgb(0xff1d2a22);
+// The patch display: dark glass set into the header, darker than the header
+// itself, so the light patch-name text reads on it.
+const uint32_t LcdTop = PaintArgb(0xff0c0d0f);
+const uint32_t LcdBottom = PaintArgb(0xff111215);
+const uint32_t LcdEdge = PaintArgb(0xff040405);
 
 float F(int v) { return static_cast<float>(v); }
 
@@ -50,17 +51,20 @@ void ArtHeading(PaintCanvas *c, const PageArt &a) {
              0);
 }
 
+// A faint light rim around the display, a shadow under its top edge, and a
+// thin accent line along its bottom that ties it to the accent colour.
 void ArtLcd(PaintCanvas *c, const PageArt &a) {
-  PaintRoundRect(c, F(a.x - 1), F(a.y - 1), F(a.w + 2), F(a.h + 2), 5, 0x30ffffff);
+  PaintRoundRect(c, F(a.x - 1), F(a.y - 1), F(a.w + 2), F(a.h + 2), 5, 0x14ffffff);
   PaintGradientBox(c, a.x, a.y, a.w, a.h, 4, 1, LcdTop, LcdBottom, LcdEdge);
-  PaintRect(c, F(a.x + 4), F(a.y + 2), F(a.w - 8), 1, 0x40ffffff);
+  PaintRect(c, F(a.x + 4), F(a.y + 1), F(a.w - 8), 1, 0x60000000);
+  PaintRect(c, F(a.x + 8), F(a.y + a.h - 2), F(a.w - 16), 1, PaintWithAlpha(PaintAccent(), 0x50));
 }
 
 void ArtArrow(PaintCanvas *c, const PageArt &a, bool right) {
   float cx = F(a.x) + F(a.w) / 2, cy = F(a.y) + F(a.h) / 2, s = 5;
   float left[3][2] = {{cx + s * 0.6f, cy - s}, {cx + s * 0.6f, cy + s}, {cx - s * 0.8f, cy}};
   float rightward[3][2] = {{cx - s * 0.6f, cy - s}, {cx - s * 0.6f, cy + s}, {cx + s * 0.8f, cy}};
-  PaintPolygon(c, right ? rightward : left, 3, LcdInk);
+  PaintPolygon(c, right ? rightward : left, 3, PaintOpaque(PAL_TXT_MAIN_LABEL_DIM));
 }
 
 // A small downward triangle in the middle of the box, as the menu buttons have.

@@ -1,6 +1,7 @@
 // Buttons, checkboxes, handles, indicators, headings, modulator tabs and
 // overlays, modulator backgrounds and effect unit backgrounds of the skin.
 #include "tools/skinpainter/paint.h"
+#include "tools/skinpainter/paint_unit_art.h"
 
 #include "ui/palette.h"
 #include "ui/text.h"
@@ -16,31 +17,46 @@ const uint32_t PanelEdge = PaintArgb(0xff2c2d31);
 int DesignWidth(const PaintCanvas *c) { return (c->surface.width * 100 + c->scale - 1) / c->scale; }
 int DesignHeight(const PaintCanvas *c) { return (c->surface.height * 100 + c->scale - 1) / c->scale; }
 
-// Buttons: a rounded gradient box whose shadow is the unit below it, with a
-// centred label or a mark.
-void ButtonBody(PaintCanvas *c, int w, int h, uint32_t border) {
-  PaintRoundRect(c, 0, 1, static_cast<float>(w), static_cast<float>(h - 1), 4, 0x50000000);
-  PaintGradientBox(c, 0, 0, w, h - 1, 4, 1, PaintOpaque(PAL_WIDGET_BUTTON_BACKGROUND_1),
-                   PaintOpaque(PAL_WIDGET_BUTTON_BACKGROUND_2), border);
+// Buttons: a rounded gradient box in the box (x, y, w, h) of the image, whose
+// shadow is the box's last row, with a centred label or a mark.
+void ButtonBody(PaintCanvas *c, int x, int y, int w, int h) {
+  float fx = static_cast<float>(x), fy = static_cast<float>(y);
+  PaintRoundRect(c, fx, fy + 1, static_cast<float>(w), static_cast<float>(h - 1), 4, 0x50000000);
+  PaintGradientBox(c, x, y, w, h - 1, 4, 1, PaintOpaque(PAL_WIDGET_BUTTON_BACKGROUND_1),
+                   PaintOpaque(PAL_WIDGET_BUTTON_BACKGROUND_2), PaintOpaque(PAL_WIDGET_BUTTON_BORDER));
   // A light first row under the border: the top edge catches the light.
-  PaintRect(c, 3, 1, static_cast<float>(w - 6), 1, 0x18ffffff);
+  PaintRect(c, fx + 3, fy + 1, static_cast<float>(w - 6), 1, 0x18ffffff);
 }
 
-void LabelButton(PaintCanvas *c, const wchar_t *label) {
-  int w = DesignWidth(c), h = DesignHeight(c);
-  ButtonBody(c, w, h, PaintOpaque(PAL_WIDGET_BUTTON_BORDER));
-  PaintLabel(c, label, 3, 0, static_cast<float>(w - 6), static_cast<float>(h - 1), PaintOpaque(PAL_TXT_WIDGET_LABEL),
-             TEXT_ALIGN_CENTRE, 1);
+void LabelButtonAt(PaintCanvas *c, const wchar_t *label, int x, int y, int w, int h) {
+  ButtonBody(c, x, y, w, h);
+  PaintLabel(c, label, static_cast<float>(x + 3), static_cast<float>(y), static_cast<float>(w - 6),
+             static_cast<float>(h - 1), PaintOpaque(PAL_TXT_WIDGET_LABEL), TEXT_ALIGN_CENTRE, 1);
 }
 
-void PaintAddButton(PaintCanvas *c, int) { LabelButton(c, L"Add"); }
-void PaintDeleteButton(PaintCanvas *c, int) { LabelButton(c, L"Delete"); }
-void PaintMoveButton(PaintCanvas *c, int) { LabelButton(c, L"Move"); }
-void PaintMoveHereButton(PaintCanvas *c, int) { LabelButton(c, L"Move here"); }
+void LabelButton(PaintCanvas *c, const wchar_t *label) { LabelButtonAt(c, label, 0, 0, DesignWidth(c), DesignHeight(c)); }
+
+// A menu button's image is drawn 4 units left of its element: the body
+// starts 4 units in, so what shows is what takes the click and the highlight.
+void MenuButton(PaintCanvas *c, const wchar_t *label) {
+  LabelButtonAt(c, label, 4, 0, DesignWidth(c) - 4, DesignHeight(c));
+}
+
+// An effect slot button's image is drawn 2 units left of and 1 above its
+// element and is 4 units larger each way: the body covers the element, its
+// shadow the row below.
+void SlotButton(PaintCanvas *c, const wchar_t *label) {
+  LabelButtonAt(c, label, 2, 1, DesignWidth(c) - 4, DesignHeight(c) - 3);
+}
+
+void PaintAddButton(PaintCanvas *c, int) { SlotButton(c, L"Add"); }
+void PaintDeleteButton(PaintCanvas *c, int) { SlotButton(c, L"Delete"); }
+void PaintMoveButton(PaintCanvas *c, int) { SlotButton(c, L"Move"); }
+void PaintMoveHereButton(PaintCanvas *c, int) { SlotButton(c, L"Move here"); }
 void PaintSettingsButton(PaintCanvas *c, int) { LabelButton(c, L"Settings"); }
-void PaintGridButton(PaintCanvas *c, int) { LabelButton(c, L"Grid"); }
-void PaintStateButton(PaintCanvas *c, int) { LabelButton(c, L"State"); }
-void PaintPitchBendButton(PaintCanvas *c, int) { LabelButton(c, L"Bend"); }
+void PaintGridButton(PaintCanvas *c, int) { MenuButton(c, L"Grid"); }
+void PaintStateButton(PaintCanvas *c, int) { MenuButton(c, L"State"); }
+void PaintPitchBendButton(PaintCanvas *c, int) { MenuButton(c, L"Bend"); }
 void PaintBypassFXOff(PaintCanvas *c, int) { LabelButton(c, L"Bypass FX"); }
 void PaintTutorialExit(PaintCanvas *c, int) { LabelButton(c, L"Exit tutorial"); }
 
@@ -58,7 +74,7 @@ void PaintBypassFXOn(PaintCanvas *c, int) {
 
 void ArrowButton(PaintCanvas *c, bool right) {
   int w = DesignWidth(c), h = DesignHeight(c);
-  ButtonBody(c, w, h, PaintOpaque(PAL_WIDGET_BUTTON_BORDER));
+  ButtonBody(c, 0, 0, w, h);
   float cx = w / 2.0f, cy = (h - 1) / 2.0f, d = right ? 1.0f : -1.0f;
   const float chevron[3][2] = {{cx - 2.4f * d, cy - 5.0f}, {cx + 2.6f * d, cy}, {cx - 2.4f * d, cy + 5.0f}};
   PaintPolyline(c, chevron, 3, 2.0f, PaintOpaque(PAL_WIDGET_BUTTON_ICON));
@@ -210,73 +226,42 @@ void PaintModulatorsOverlay1(PaintCanvas *c, int) { ModulatorsOverlay(c, Envelop
 void PaintModulatorsOverlay2(PaintCanvas *c, int) { ModulatorsOverlay(c, MathCaptions); }
 void PaintModulatorsOverlay3(PaintCanvas *c, int) { ModulatorsOverlay(c, LFOCaptions); }
 
-// Modulator backgrounds: a curve area with a faint grid on the left and a
-// control section on the right, set into the panel.
-void CurveArea(PaintCanvas *c, int x, int y, int w, int h, int columns, int rows) {
-  PaintGradientBox(c, x, y, w, h, 4, 1, PaintArgb(0xff111214), PaintArgb(0xff0d0e10), PanelEdge);
-  uint32_t grid = PaintColour(PAL_CURVE_GRID);
-  for (int i = 1; i < columns; i++) {
-    float gx = static_cast<float>(x) + static_cast<float>(w) * static_cast<float>(i) / static_cast<float>(columns);
-    PaintRect(c, gx, static_cast<float>(y + 2), 1, static_cast<float>(h - 4), grid);
-  }
-  for (int i = 1; i < rows; i++) {
-    float gy = static_cast<float>(y) + static_cast<float>(h) * static_cast<float>(i) / static_cast<float>(rows);
-    PaintRect(c, static_cast<float>(x + 2), gy, static_cast<float>(w - 4), 1, grid);
-  }
-}
-
-void ModulatorPanel(PaintCanvas *c) {
+// Modulator and effect backgrounds: a panel, then the layout's art for the
+// unit (its sections, curve boxes, picker frames and control names), so
+// everything painted lies where the layout puts the controls.
+void UnitPanel(PaintCanvas *c, int radius) {
   int w = DesignWidth(c), h = DesignHeight(c);
   PaintRect(c, 0, 0, static_cast<float>(w), static_cast<float>(h), PanelBase);
-  PaintGradientBox(c, 0, 0, w, h, 6, 1, PanelFace, PanelFaceLow, PanelEdge);
+  PaintGradientBox(c, 0, 0, w, h, radius, 1, PanelFace, PanelFaceLow, PanelEdge);
 }
 
-void ModulatorBackground(PaintCanvas *c, int curveWidth) {
-  int w = DesignWidth(c), h = DesignHeight(c);
-  ModulatorPanel(c);
-  CurveArea(c, 8, 22, curveWidth, h - 30, 8, 4);
-  // The control section: a separator and a slightly raised face.
-  PaintRect(c, static_cast<float>(curveWidth + 16), 8, 1, static_cast<float>(h - 16), PaintArgb(0xff2a2b2f));
-  PaintGradientBox(c, curveWidth + 24, 22, w - curveWidth - 32, h - 30, 4, 0, PaintArgb(0xff212226),
-                   PaintArgb(0xff1d1e21), 0);
+void ModulatorBackground(PaintCanvas *c, PageUnit unit) {
+  UnitPanel(c, 6);
+  PaintUnitArt(c, unit);
 }
 
-void PaintBackgroundEnvelopeModulator(PaintCanvas *c, int) { ModulatorBackground(c, 420); }
-void PaintBackgroundLFOModulator(PaintCanvas *c, int) { ModulatorBackground(c, 340); }
-void PaintBackgroundMathModulator(PaintCanvas *c, int) { ModulatorBackground(c, 420); }
+void PaintBackgroundEnvelopeModulator(PaintCanvas *c, int) { ModulatorBackground(c, PAGE_UNIT_ENVELOPE); }
+void PaintBackgroundLFOModulator(PaintCanvas *c, int) { ModulatorBackground(c, PAGE_UNIT_LFO); }
+void PaintBackgroundMathModulator(PaintCanvas *c, int) { ModulatorBackground(c, PAGE_UNIT_MATH); }
+void PaintBackgroundMatrix(PaintCanvas *c, int) { ModulatorBackground(c, PAGE_UNIT_MATRIX); }
 
-// The matrix: rows of slots with column separators.
-void PaintBackgroundMatrix(PaintCanvas *c, int) {
-  int w = DesignWidth(c), h = DesignHeight(c);
-  ModulatorPanel(c);
-  const int top = 22, rows = 6, rowHeight = (h - top - 8) / rows;
-  const int columns[] = {200, 400, 560};
-  PaintGradientBox(c, 8, top, w - 16, rowHeight * rows, 4, 1, PaintArgb(0xff151618), PaintArgb(0xff131416), PanelEdge);
-  for (int r = 1; r < rows; r++)
-    PaintRect(c, 9, static_cast<float>(top + r * rowHeight), static_cast<float>(w - 18), 1, PaintArgb(0xff25262a));
-  for (int r = 0; r < rows; r += 2)
-    PaintRect(c, 9, static_cast<float>(top + r * rowHeight + 1), static_cast<float>(w - 18), rowHeight - 1, 0x06ffffff);
-  for (int x : columns)
-    PaintRect(c, static_cast<float>(x), static_cast<float>(top + 1), 1, static_cast<float>(rowHeight * rows - 2),
-              PaintArgb(0xff25262a));
+// Effect units: the effect's name at the top left, level with the move and
+// delete buttons, over a line under the buttons.
+void EffectUnit(PaintCanvas *c, const wchar_t *name, PageUnit unit) {
+  int w = DesignWidth(c);
+  UnitPanel(c, 5);
+  PaintRoundRect(c, 6, 7, 2, 9, 1, PaintAccent());
+  PaintLabel(c, name, 11, 4, 200, 15, PaintOpaque(PAL_TXT_MAIN_LABEL), TEXT_ALIGN_LEFT, 1);
+  PaintRect(c, 6, 23, static_cast<float>(w - 12), 1, PaintArgb(0xff2a2b2f));
+  PaintUnitArt(c, unit);
 }
 
-// Effect units: a panel carrying the effect's name at the top left.
-void EffectUnit(PaintCanvas *c, const wchar_t *name) {
-  int w = DesignWidth(c), h = DesignHeight(c);
-  PaintRect(c, 0, 0, static_cast<float>(w), static_cast<float>(h), PanelBase);
-  PaintGradientBox(c, 0, 0, w, h, 5, 1, PanelFace, PanelFaceLow, PanelEdge);
-  PaintRoundRect(c, 6, 5.5f, 2, 9, 1, PaintAccent());
-  PaintLabel(c, name, 11, 3, 200, 14, PaintOpaque(PAL_TXT_MAIN_LABEL), TEXT_ALIGN_LEFT, 1);
-  PaintRect(c, 6, 18, static_cast<float>(w - 12), 1, PaintArgb(0xff2a2b2f));
-}
-
-void PaintEffectBitcrusher(PaintCanvas *c, int) { EffectUnit(c, L"Bitcrusher"); }
-void PaintEffectDelayLine(PaintCanvas *c, int) { EffectUnit(c, L"Delay line"); }
-void PaintEffectFiveBandEQ(PaintCanvas *c, int) { EffectUnit(c, L"Five-band EQ"); }
-void PaintEffectFlanger(PaintCanvas *c, int) { EffectUnit(c, L"Flanger"); }
-void PaintEffectPatternDelay(PaintCanvas *c, int) { EffectUnit(c, L"Pattern delay"); }
-void PaintEffectTrancegate(PaintCanvas *c, int) { EffectUnit(c, L"Trancegate"); }
+void PaintEffectBitcrusher(PaintCanvas *c, int) { EffectUnit(c, L"Bitcrusher", PAGE_UNIT_BITCRUSHER); }
+void PaintEffectDelayLine(PaintCanvas *c, int) { EffectUnit(c, L"Delay line", PAGE_UNIT_DELAY_LINE); }
+void PaintEffectFiveBandEQ(PaintCanvas *c, int) { EffectUnit(c, L"Five-band EQ", PAGE_UNIT_FIVE_BAND_EQ); }
+void PaintEffectFlanger(PaintCanvas *c, int) { EffectUnit(c, L"Flanger", PAGE_UNIT_FLANGER); }
+void PaintEffectPatternDelay(PaintCanvas *c, int) { EffectUnit(c, L"Pattern delay", PAGE_UNIT_PATTERN_DELAY); }
+void PaintEffectTrancegate(PaintCanvas *c, int) { EffectUnit(c, L"Trancegate", PAGE_UNIT_TRANCEGATE); }
 
 }  // namespace
 
