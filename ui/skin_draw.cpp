@@ -1,6 +1,8 @@
 // Drawing skin images: blended, faded and opaque copies, each placed in
 // design units (or pixels); an image that would leave the surface is skipped
 // or, where the caller asks for it, cut at the surface's edges.
+#include <string.h>
+
 #include "base/clamp.h"
 #include "ui/colour.h"
 #include "ui/design_units.h"
@@ -72,10 +74,10 @@ void DrawImageCopy(DrawSurface *target, SkinImage *image, int x, int y) {
   int w = image->pixelWidth, h = image->pixelHeight;
   if (w > target->width - px) w = target->width - px;
   if (h > target->height - py) h = target->height - py;
+  if (w <= 0) return;
   for (int row = 0; row < h; row++)
-    for (int col = 0; col < w; col++)
-      target->pixels[static_cast<int64_t>(py + row) * target->width + px + col] =
-          image->pixels[static_cast<int64_t>(row) * image->pixelWidth + col];
+    memcpy(&target->pixels[static_cast<int64_t>(py + row) * target->width + px],
+           &image->pixels[static_cast<int64_t>(row) * image->pixelWidth], static_cast<size_t>(w) * sizeof(uint32_t));
 }
 
 void DrawImageCopyRegion(DrawSurface *target, SkinImage *image, int x, int y, int w, int h) {
@@ -88,7 +90,6 @@ void DrawImageCopyRegion(DrawSurface *target, SkinImage *image, int x, int y, in
   if (right > target->width || bottom > target->height || right > image->pixelWidth || bottom > image->pixelHeight)
     return;
   for (int row = py; row < bottom; row++)
-    for (int col = px; col < right; col++)
-      target->pixels[static_cast<int64_t>(row) * target->width + col] =
-          image->pixels[static_cast<int64_t>(row) * image->pixelWidth + col];
+    memcpy(&target->pixels[static_cast<int64_t>(row) * target->width + px],
+           &image->pixels[static_cast<int64_t>(row) * image->pixelWidth + px], static_cast<size_t>(pw) * sizeof(uint32_t));
 }

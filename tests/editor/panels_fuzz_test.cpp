@@ -97,8 +97,10 @@ TEST_F(PanelFuzzTest, RandomPointerEventsKeepEveryValueInRange) {
   float slots[3] = {Live(PARAM_EFFECT_SLOT_1), Live(PARAM_EFFECT_SLOT_2), Live(PARAM_EFFECT_SLOT_3)};
   PatchExtras seen = *instance->extras;
   uint32_t tabs = editor->tabMask;
+  // 20 seconds of events, but never fewer than the 10,000 that reach every
+  // kind of panel element with this seed, however slow the build.
   for (; events < 40000; events++) {
-    if (events % 256 == 0 &&
+    if (events >= 10000 && events % 256 == 0 &&
         std::chrono::steady_clock::now() - start > std::chrono::seconds(20))
       break;
     if (ToolkitHeadlessUnusedExpectationCount() == 0) {
