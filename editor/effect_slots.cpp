@@ -95,14 +95,7 @@ int32_t MoveTargetOf(const UIElement *element) {
 
 // A pop-up element without a parameter, shown on every page.
 constexpr UIElement PopupElement(int32_t x, int32_t y, int32_t w, int32_t h, UIElementHandler handler, float which) {
-  UIElement element = {};
-  element.x = x;
-  element.y = y;
-  element.w = w;
-  element.h = h;
-  element.param = -1;
-  element.page = -1;
-  element.handler = handler;
+  UIElement element = UIElementPlain(x, y, w, h, handler);
   element.which = which;
   return element;
 }

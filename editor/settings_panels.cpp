@@ -35,23 +35,11 @@ int LinkHandler(int message, void *data, const wchar_t *address) {
   return 0;
 }
 
-constexpr UIElement AboutElement(int32_t x, int32_t y, int32_t w, int32_t h, UIElementHandler handler) {
-  UIElement element = {};
-  element.x = x;
-  element.y = y;
-  element.w = w;
-  element.h = h;
-  element.param = -1;
-  element.page = -1;
-  element.handler = handler;
-  return element;
-}
-
 // The links come first, so they are hit before the background under them.
 constexpr UIElement AboutPanelElements[] = {
-    AboutElement(583, 412, 200, 27, WebsiteLinkHandler),
-    AboutElement(400, 490, 160, 24, CommunityLinkHandler),
-    AboutElement(0, 0, 2189, 2695, PopupBackgroundHandler),
+    UIElementPlain(583, 412, 200, 27, WebsiteLinkHandler),
+    UIElementPlain(400, 490, 160, 24, CommunityLinkHandler),
+    UIElementPlain(0, 0, 2189, 2695, PopupBackgroundHandler),
 };
 
 // ---- Content folders panel ----

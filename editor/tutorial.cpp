@@ -47,14 +47,7 @@ void TutorialGoTo(MyPlugin *instance, EditorState *editor, int32_t index) {
 }
 
 UIElement TutorialElement(int32_t x, int32_t y, int32_t w, int32_t h, UIElementHandler handler, bool disabled) {
-  UIElement element = {};
-  element.x = x;
-  element.y = y;
-  element.w = w;
-  element.h = h;
-  element.param = -1;
-  element.page = -1;
-  element.handler = handler;
+  UIElement element = UIElementPlain(x, y, w, h, handler);
   element.disabled = disabled;
   return element;
 }

@@ -26,14 +26,7 @@ wchar_t *TextCopy(const wchar_t *text) {
 // A panel element over the rectangle with the handler and data; every other field 0 (param and page -1).
 bool PanelElementAdd(EditorState *editor, int32_t x, int32_t y, int32_t w, int32_t h, UIElementHandler handler,
                      void *data) {
-  UIElement element = {};
-  element.x = x;
-  element.y = y;
-  element.w = w;
-  element.h = h;
-  element.param = -1;
-  element.page = -1;
-  element.handler = handler;
+  UIElement element = UIElementPlain(x, y, w, h, handler);
   element.data = data;
   return UIElementArrayAppend(&editor->panel, &element);
 }

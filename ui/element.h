@@ -43,6 +43,20 @@ struct UIElement {
   void *data;        // handler-specific
 };
 
+// An element over the rectangle with the handler, without a parameter and
+// shown on every page; every other field 0.
+constexpr UIElement UIElementPlain(int32_t x, int32_t y, int32_t w, int32_t h, UIElementHandler handler) {
+  UIElement element = {};
+  element.x = x;
+  element.y = y;
+  element.w = w;
+  element.h = h;
+  element.param = -1;
+  element.page = -1;
+  element.handler = handler;
+  return element;
+}
+
 // The element messages; the instrument hook's messages continue at 20.
 enum UIMessage : int {
   MSG_PAINT = 0,

@@ -24,10 +24,7 @@ class SkingenTest : public TempHome {
 };
 
 std::string SourceFile(const std::string &relative) {
-  std::ifstream in(std::string(SOLVANE_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
+  return ReadWholeFile(std::string(SOLVANE_SOURCE_DIR) + "/" + relative);
 }
 
 }  // namespace

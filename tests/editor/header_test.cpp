@@ -542,7 +542,7 @@ TEST_F(HeaderTest, CopyButtonOpensTheMenuOfItsUnitOnly) {
     if (c.menu) ToolkitHeadlessExpectMenu({});
     Click(copy);
     EXPECT_EQ(ToolkitHeadlessMenuCount(), shown + (c.menu ? 1 : 0)) << c.which;
-    if (c.menu) EXPECT_FALSE(ToolkitHeadlessMenuAt(shown)->items.empty()) << c.which;
+    if (c.menu) { EXPECT_FALSE(ToolkitHeadlessMenuAt(shown)->items.empty()) << c.which; }
     shown = ToolkitHeadlessMenuCount();
   }
 }

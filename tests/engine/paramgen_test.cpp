@@ -22,15 +22,7 @@ class ParamgenTest : public TempHome {
 };
 
 std::string ReadSourceFile(const std::string &relative) {
-  std::string path = std::string(SOLVANE_SOURCE_DIR) + "/" + relative;
-  FILE *file = fopen(path.c_str(), "rb");
-  if (!file) return "(cannot read " + path + ")";
-  std::string bytes;
-  char buffer[65536];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0) bytes.append(buffer, got);
-  fclose(file);
-  return bytes;
+  return ReadWholeFile(std::string(SOLVANE_SOURCE_DIR) + "/" + relative);
 }
 
 }  // namespace

@@ -84,10 +84,12 @@ TEST_F(LayoutLintTest, ElementsLieInsideThePageAndDecorationsTakeNoHits) {
         << Describe(e);
     // A slot's element lies inside the first slot, where the window core
     // places it by 0, 349 or 698: units in neighbouring slots never meet.
-    if (e.cluster)
+    if (e.cluster) {
       EXPECT_TRUE(e.x >= 240 && e.x + e.w <= 240 + 347 && e.y >= 622 && e.y + e.h <= 622 + 76) << Describe(e);
-    if (e.handler == UnitBackgroundHandler || e.handler == InfoTextHandler)
+    }
+    if (e.handler == UnitBackgroundHandler || e.handler == InfoTextHandler) {
       EXPECT_TRUE(e.flags & ELEMENT_NO_HIT) << Describe(e);
+    }
   }
 }
 
@@ -136,8 +138,9 @@ TEST_F(LayoutLintTest, WithThePanelOpenNoMainElementTakesThePointer) {
   for (uint64_t a = 0; a < editor->panel.count; a++)
     for (uint64_t b = a + 1; b < editor->panel.count; b++) {
       const UIElement &x = editor->panel.items[a], &y = editor->panel.items[b];
-      if (x.handler != PopupBackgroundHandler && y.handler != PopupBackgroundHandler)
+      if (x.handler != PopupBackgroundHandler && y.handler != PopupBackgroundHandler) {
         EXPECT_FALSE(Overlap(x, y)) << Describe(x) << " " << Describe(y);
+      }
     }
   EditorSetPage(editor, 0);
 }
@@ -187,9 +190,10 @@ TEST_F(LayoutLintTest, UnitLabelsSitBesideTheirControlsNotUnderThem) {
       for (uint64_t i = 0; i < editor->templateElements.count; i++) {
         const UIElement &e = editor->templateElements.items[i];
         bool ours = place.tabMask ? (e.tabMask & place.tabMask) != 0 : e.cluster == place.cluster;
-        if (ours && !(e.flags & ELEMENT_NO_HIT))
+        if (ours && !(e.flags & ELEMENT_NO_HIT)) {
           EXPECT_FALSE(Overlap(box, e)) << "\"" << testing::PrintToString(std::wstring(label.text)) << "\" over "
                                         << Describe(e);
+        }
       }
     }
   }
@@ -291,7 +295,7 @@ TEST_F(LayoutLintTest, ModulatorHeadingsClearTheControlsOfTheirUnit) {
     heading.h = 12;
     for (uint64_t j = 0; j < editor->templateElements.count; j++) {
       const UIElement &e = editor->templateElements.items[j];
-      if (j != i && e.tabMask == unit.tabMask) EXPECT_FALSE(Overlap(heading, e)) << Describe(e);
+      if (j != i && e.tabMask == unit.tabMask) { EXPECT_FALSE(Overlap(heading, e)) << Describe(e); }
     }
     headings++;
   }

@@ -45,8 +45,10 @@ void TempHome::WriteFile(const std::string &relative, const std::string &bytes) 
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string TempHome::ReadFile(const std::string &relative) const {
-  std::ifstream in(Path(relative), std::ios::binary);
+std::string TempHome::ReadFile(const std::string &relative) const { return ReadWholeFile(Path(relative)); }
+
+std::string ReadWholeFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
   std::stringstream all;
   all << in.rdbuf();
   return all.str();

@@ -23,7 +23,9 @@ class TempHome : public ::testing::Test {
   bool hadHome = false;
 };
 
-std::wstring Widen(const std::string &bytes);  // sign-extended, as the program widens
+std::wstring Widen(const std::string &bytes);
+// The bytes of the file at path; empty when it cannot be read.
+std::string ReadWholeFile(const std::string &path);  // sign-extended, as the program widens
 
 // Runs program with the arguments, its standard output and standard error in
 // the files outPath and errorsPath (either may be empty: inherited). Returns

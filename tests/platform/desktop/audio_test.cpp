@@ -51,15 +51,6 @@ void Pull(void *user, ToolkitAudioBuffer *buffers, int bufferCount, uint32_t fra
   log->calls++;
 }
 
-bool WaitFor(const std::function<bool()> &condition) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
-
 class DesktopAudioTest : public ::testing::Test {
  protected:
   void SetUp() override {

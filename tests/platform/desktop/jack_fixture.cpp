@@ -6,6 +6,9 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "tests/platform/desktop/servers.h"
 
 namespace {
@@ -89,4 +92,13 @@ int JackTestClientConnectFrom(JackTestClient *test, const char *prefix) {
 void JackTestClientSendMidi(JackTestClient *test, const unsigned char *bytes, int count) {
   memcpy(test->midiBytes, bytes, count);
   test->midiLength = count;
+}
+
+bool WaitFor(const std::function<bool()> &condition) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
 }

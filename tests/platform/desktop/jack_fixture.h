@@ -5,6 +5,7 @@
 #include <jack/midiport.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,3 +30,6 @@ void JackTestClientClose(JackTestClient *test);
 // Connects every output port of clients whose name starts with prefix to the test's inputs, in order.
 int JackTestClientConnectFrom(JackTestClient *test, const char *prefix);
 void JackTestClientSendMidi(JackTestClient *test, const unsigned char *bytes, int count);
+
+// Polls the condition every 5 ms for up to 5 seconds; whether it came true.
+bool WaitFor(const std::function<bool()> &condition);

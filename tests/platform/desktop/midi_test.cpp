@@ -30,15 +30,6 @@ std::vector<uint8_t> Received(ReceiveLog *log) {
   return log->bytes;
 }
 
-bool WaitFor(const std::function<bool()> &condition) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
-
 class DesktopMidiTest : public ::testing::Test {
  protected:
   void SetUp() override {
