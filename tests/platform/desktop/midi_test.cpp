@@ -59,6 +59,11 @@ TEST_F(DesktopMidiTest, InputDeliversTheBytesTheSourceSends) {
   ASSERT_EQ(ToolkitMidiInputOpen("solvane-midi-test:out", "Solvane", "Solvane Input", Receive, &log, &input),
             TOOLKIT_MIDI_OK);
   ASSERT_NE(input, nullptr);
+  // The connection takes effect at a period boundary of the server: wait for
+  // it and two periods more, so the first message is not sent before it.
+  ASSERT_TRUE(WaitFor([&] { return jack_port_connected(client->midiOut) > 0; }));
+  uint64_t connectedAt = client->periods;
+  ASSERT_TRUE(WaitFor([&] { return client->periods >= connectedAt + 2; }));
   // Channel messages, system exclusive and a clock byte all pass unfiltered.
   const std::vector<std::vector<uint8_t>> messages = {
       {0x90, 0x3C, 0x64}, {0xC2, 0x05}, {0xF0, 0x7D, 0x01, 0x02, 0xF7}, {0xF8}, {0x80, 0x3C, 0x00}};
