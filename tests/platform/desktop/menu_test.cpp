@@ -1,5 +1,5 @@
 // Desktop pop-up menus under a private Xvfb display, driven from the keyboard:
-// choices, dismissal, and a sub-menu filled when it opens.
+// choices, columns, dismissal, and a sub-menu filled when it opens.
 #include <vector>
 
 #include "tests/platform/desktop/display_fixture.h"
@@ -56,6 +56,22 @@ TEST_F(DesktopMenuTest, ChoosingAnItemReportsItsMenuIndexAndTag) {
   EXPECT_EQ(choice.tag, 12u);
   EXPECT_STREQ(choice.title, "B");
   EXPECT_EQ(opening.calls, 0);  // the folder was never opened
+}
+
+// Two columns of two: Right moves from the first item to the one beside it.
+TEST_F(DesktopMenuTest, AColumnStartPutsTheNextItemsBesideTheFirst) {
+  ViewShow(200, 150);
+  menu = ToolkitMenuCreate();
+  ToolkitMenuAddItem(menu, "One", 31, false, true, nullptr);
+  ToolkitMenuAddItem(menu, "Two", 32, false, true, nullptr);
+  ToolkitMenuStartColumn(menu);
+  ToolkitMenuAddItem(menu, "Three", 33, false, true, nullptr);
+  ToolkitMenuAddItem(menu, "Four", 34, false, true, nullptr);
+  TypeLater({XK_Down, XK_Right, XK_Return}, 150);
+  ToolkitMenuChoice choice{};
+  ASSERT_TRUE(ToolkitMenuPopUp(window, menu, 20, 30, &choice));
+  EXPECT_EQ(choice.index, 2u);
+  EXPECT_STREQ(choice.title, "Three");
 }
 
 TEST_F(DesktopMenuTest, DismissingChoosesNothing) {
