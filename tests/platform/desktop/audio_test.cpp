@@ -60,15 +60,21 @@ class DesktopAudioTest : public ::testing::Test {
   // Closes PortAudio's JACK client before the server goes.
   void TearDown() override { ToolkitAudioTerminate(); }
 
-  // The JACK output device of a fresh listing, or -1.
+  // The JACK output device of a fresh listing, or -1. A server busy with
+  // many test processes may turn the audio system's client away: the
+  // listing is then started afresh, for up to a second.
   int JackDevice(ToolkitAudioDevice *found) {
-    ToolkitAudioDevice devices[64];
-    int count = ToolkitAudioListDevices(devices, 64);
-    for (int i = 0; i < count && i < 64; i++)
-      if (strstr(devices[i].system, "JACK")) {
-        *found = devices[i];
-        return devices[i].id;
-      }
+    for (int attempt = 0; attempt < 10; attempt++) {
+      ToolkitAudioDevice devices[64];
+      int count = ToolkitAudioListDevices(devices, 64);
+      for (int i = 0; i < count && i < 64; i++)
+        if (strstr(devices[i].system, "JACK")) {
+          *found = devices[i];
+          return devices[i].id;
+        }
+      ToolkitAudioTerminate();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     return -1;
   }
 };

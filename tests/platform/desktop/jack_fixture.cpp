@@ -54,8 +54,14 @@ bool JackServerReady(std::string *why) {
 }
 
 JackTestClient *JackTestClientOpen(const char *name) {
-  jack_status_t status;
-  jack_client_t *client = jack_client_open(name, JackNoStartServer, &status);
+  // Many test processes start servers at once; an open the busy server
+  // turns away is tried again for up to a second.
+  jack_client_t *client = nullptr;
+  for (int attempt = 0; attempt < 20 && !client; attempt++) {
+    jack_status_t status;
+    client = jack_client_open(name, JackNoStartServer, &status);
+    if (!client) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   if (!client) return nullptr;
   JackTestClient *test = new JackTestClient{};
   test->client = client;

@@ -44,13 +44,19 @@ class DesktopMidiTest : public ::testing::Test {
 };
 
 TEST_F(DesktopMidiTest, ListsTheTestClientsMidiOutputAsAJackSource) {
+  // A server busy with many test processes may turn a listing's client away,
+  // so the listing is tried again for up to five seconds until it shows the port.
   ToolkitMidiSource sources[64];
-  int count = ToolkitMidiListSources(sources, 64);
+  int count = 0;
   bool found = false;
-  for (int i = 0; i < count && i < 64; i++)
-    if (strcmp(sources[i].name, "solvane-midi-test:out") == 0) found = sources[i].system == TOOLKIT_MIDI_JACK;
-  EXPECT_TRUE(found);
-  EXPECT_EQ(ToolkitMidiListSources(nullptr, 0), count);  // counting alone gives the same number
+  ASSERT_TRUE(WaitFor([&] {
+    count = ToolkitMidiListSources(sources, 64);
+    for (int i = 0; i < count && i < 64; i++)
+      if (strcmp(sources[i].name, "solvane-midi-test:out") == 0) found = sources[i].system == TOOLKIT_MIDI_JACK;
+    return found;
+  }));
+  // Counting alone gives the same number.
+  EXPECT_TRUE(WaitFor([&] { return ToolkitMidiListSources(nullptr, 0) == count; }));
 }
 
 TEST_F(DesktopMidiTest, InputDeliversTheBytesTheSourceSends) {

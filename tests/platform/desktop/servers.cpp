@@ -107,7 +107,9 @@ bool XvfbStart(TestServer *server) {
 bool JackStart(TestServer *server, const char *name) {
   server->pid = -1;
   server->name = name;
-  const char *arguments[] = {"jackd", "-n", name, "-r", "-d", "dummy", "-r", "48000", "-p", "256", nullptr};
+  // Clients get five seconds to answer (not half a second): many test
+  // processes share the machine.
+  const char *arguments[] = {"jackd", "-n", name, "-r", "-t", "5000", "-d", "dummy", "-r", "48000", "-p", "256", nullptr};
   pid_t pid = ProgramStart(arguments, -1);
   if (pid < 0) return false;
   setenv("JACK_DEFAULT_SERVER", name, 1);
