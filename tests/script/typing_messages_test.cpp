@@ -20,6 +20,7 @@ const MessageCase MessageCases[] = {
     {"void f(int[] l) { str t = \"%l%\"; }\n", 1, ""},
     {"void f() { int x = 1x2; }\n", 1, "Invalid number. \"x\" was unexpected.\n"},
     {"void f() { int x = 0xx1; }\n", 1, "Invalid number. \"x\" was unexpected.\n"},
+    {"void f() { int x = 0x; }\n", 1, "Invalid number. \"x\" was unexpected.\n"},  // too short for a prefix
     {"void f() { int x = 1F; }\n", 1, "The digits ABCDEF cannot be used with the hexadecimal prefix, \"0x\".\n"},
     {"void f() { int x = 0b1a; }\n", 1, "The digits ABCDEF cannot be used with the hexadecimal prefix, \"0x\".\n"},
     {"void f() { int x = 0b; }\n", 1, "The digits ABCDEF cannot be used with the hexadecimal prefix, \"0x\".\n"},
