@@ -46,6 +46,8 @@ static bool NumberTake(const IniState &state, uint32_t *number) {
 BundleInfoStatus BundleInfoParse(const char *text, uint64_t length, BundleInfo *info) {
   memset(info, 0, sizeof(*info));
   if (length > BUNDLE_INFO_SIZE_MAX) return BUNDLE_INFO_UNREADABLE;
+  // The line reader takes a zero byte for the end of the text; no description holds one.
+  if (length && memchr(text, 0, length)) return BUNDLE_INFO_MALFORMED;
   // The reader works in place and may write one byte past the text.
   char *copy = static_cast<char *>(malloc(length + 1));
   if (!copy) return BUNDLE_INFO_UNREADABLE;
