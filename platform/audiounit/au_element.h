@@ -72,6 +72,8 @@ class AUIOElement : public AUElement {
   OSStatus SetBufferList(AudioBufferList *ioData, uint32_t frames);
   // Writes the pointers the element rendered into back into the host's list.
   void CopyBufferPointersTo(AudioBufferList *ioData) const;
+  // After a render: the element's own memory again.
+  void ReleaseHostBuffers();
   // The list for a render of frames frames: without host buffers, the
   // element's own; byte sizes set for frames. Never allocates.
   AudioBufferList &PrepareBuffer(uint32_t frames);

@@ -13,7 +13,7 @@
 //   factory=MyInstrumentFactory
 //   name=Kovel: Solvane
 //   version=65536        (decimal)
-// Unknown keys are skipped; each text is at most 255 bytes.
+// Unknown keys are skipped; each text is at most 255 bytes; a zero byte anywhere is malformed.
 constexpr int BUNDLE_TEXT_MAX = 256;
 
 struct BundleInfo {

@@ -47,6 +47,10 @@ CFStringRef CFStringCreateWithBytes(const uint8_t *bytes, CFIndex length);
 // The zero-terminated UTF-8 text; valid while the string lives.
 const char *CFStringGetCStringPtr(CFStringRef string);
 CFIndex CFStringGetLength(CFStringRef string);  // bytes
+// A constant string for the text, made once per text and kept for the whole
+// process; retaining and releasing it changes nothing. Null on a failed allocation.
+CFStringRef CFStringMakeConstant(const char *text);
+#define CFSTR(text) CFStringMakeConstant("" text "")
 // Copies the text with its terminator into buffer; false when it does not fit.
 bool CFStringGetCString(CFStringRef string, char *buffer, CFIndex bufferSize);
 bool CFStringEqual(CFStringRef a, CFStringRef b);

@@ -8,6 +8,7 @@
 
 class MusicDeviceBase : public AUBase, public AUMIDIBase {
  public:
-  MusicDeviceBase(AudioComponentInstance instance, uint32_t numInputs, uint32_t numOutputs, uint32_t numGroups = 0);
+  MusicDeviceBase(AudioComponentInstance instance, uint32_t numInputs, uint32_t numOutputs, uint32_t numGroups = 0,
+                  uint32_t numParts = 0);
   ~MusicDeviceBase() override;
 };
