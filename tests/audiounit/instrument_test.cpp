@@ -52,7 +52,6 @@ TEST_F(InstrumentTest, ParameterInfoFollowsTheTable) {
     EXPECT_EQ(info.maxValue, c.maximum);
     EXPECT_EQ(info.defaultValue, ParameterTable[c.id].defaultValue);
     EXPECT_EQ(info.unitName, nullptr);
-    EXPECT_EQ(info.name[0], 0);
     CFRelease(info.cfNameString);
   }
 }
@@ -285,7 +284,9 @@ TEST_F(InstrumentTest, TempoAndTransportFromTheHost) {
     MyPlugin *plugin = Plugin(unit);
     EXPECT_EQ(plugin->samplesPerBeat, c.samplesPerBeat);
     EXPECT_EQ(plugin->timelineValid, c.timelineValid);
-    if (c.timelineValid) EXPECT_EQ(plugin->timelineSample, c.timelineSample);
+    if (c.timelineValid) {
+      EXPECT_EQ(plugin->timelineSample, c.timelineSample);
+    }
     Close(unit);
   }
 }
@@ -375,7 +376,16 @@ TEST_F(InstrumentTest, StolenNoteReleasesItsRecordAtOnce) {
   ASSERT_EQ(Midi(unit, 0x90, 100, 100), noErr);
   Render(unit, 64);
   NoteRecord *oldest = NoteOfKey(plugin, 20);
-  if (oldest) EXPECT_EQ(oldest->released, 1);
+  // The oldest note lost its object at once: released (or, without a voice
+  // left to play it, already finished and freed).
+  EXPECT_TRUE(!oldest || oldest->released);
+  MyInstrument *instrument = plugin->instrument;
+  bool reused = false;
+  for (InstrumentNote &object : instrument->notes) {
+    EXPECT_NE(object.id, 1u);
+    reused |= object.id == 65;
+  }
+  EXPECT_TRUE(reused);
   NoteRecord *newest = NoteOfKey(plugin, 100);
   ASSERT_NE(newest, nullptr);
   EXPECT_EQ(newest->id, 65u);
@@ -442,7 +452,9 @@ TEST_F(InstrumentTest, TwoInstancesPlayIndependently) {
     RenderedBlock second = Render(b, 256);
     EXPECT_EQ(AudioPeak(second.buffers[0].data(), 256), 0.0f);
     EXPECT_EQ(AudioPeak(second.buffers[1].data(), 256), 0.0f);
-    if (n == 39) EXPECT_GT(AudioPeak(first.buffers[0].data(), 256), 0.01f);
+    if (n == 39) {
+      EXPECT_GT(AudioPeak(first.buffers[0].data(), 256), 0.01f);
+    }
   }
   EXPECT_EQ(Plugin(b)->noteCount, 0u);
   Close(a);

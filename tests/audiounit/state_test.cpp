@@ -11,6 +11,7 @@
 #include "content/editor_hook.h"
 #include "engine/instance.h"
 #include "engine/parameter_table.h"
+#include "engine/patch_extras.h"
 #include "engine/patch_record.h"
 #include "hosts/audiounit/instrument.h"
 #include "tests/audiounit/plugin_fixture.h"
@@ -118,6 +119,8 @@ std::vector<uint8_t> EditedBlob(std::vector<uint8_t> blob, void (*edit)(PatchRec
 
 TEST_F(StateTest, RestoredValuesAreNormalised) {
   AudioUnit unit = Open();
+  Render(unit, 64);  // takes the reset the first patch requested
+  ASSERT_EQ(Plugin(unit)->resetRequested, 0);
   std::vector<uint8_t> blob = EditedBlob(SavedBlob(unit), [](PatchRecord *record) {
     record->program.data[PARAM_AMP_RELEASE_TIME] = 1.5f;
     record->program.data[PARAM_MASTER_VOLUME] = -0.5f;

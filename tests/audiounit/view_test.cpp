@@ -85,6 +85,7 @@ TEST_F(ViewTest, OpenCloseAndReopenRebuildTheEditor) {
 TEST_F(ViewTest, SecondViewIsRefusedWhileTheFirstIsShown) {
   AudioUnit unit = Open();
   MyPlugin *plugin = Plugin(unit);
+  uint64_t views = ToolkitHeadlessViewCount();
   AUCocoaView first = {};
   ASSERT_TRUE(ViewOpen(unit, &first));
   PlatformEditorWindow *record = plugin->platformWindow;
@@ -92,6 +93,7 @@ TEST_F(ViewTest, SecondViewIsRefusedWhileTheFirstIsShown) {
   AUCocoaView second = {};
   EXPECT_FALSE(ViewOpen(unit, &second));
   EXPECT_EQ(second.view, nullptr);
+  EXPECT_EQ(ToolkitHeadlessViewCount(), views + 1);
   // The first keeps its record, elements and timer, and still paints.
   EXPECT_EQ(plugin->platformWindow, record);
   EXPECT_EQ(plugin->editor->main.count, elements);
@@ -101,6 +103,7 @@ TEST_F(ViewTest, SecondViewIsRefusedWhileTheFirstIsShown) {
   EXPECT_EQ(ToolkitHeadlessViewStateOf(first.view)->presentCount, presents + 1);
   ViewRemove(first);
   EXPECT_EQ(plugin->platformWindow, nullptr);
+  EXPECT_EQ(ToolkitHeadlessViewCount(), views);
   // Once it is gone a view can be had again.
   AUCocoaView again = {};
   ASSERT_TRUE(ViewOpen(unit, &again));
@@ -116,6 +119,7 @@ TEST_F(ViewTest, SecondViewIsRefusedWhileTheFirstIsShown) {
   ToolkitHeadlessViewTimer(theirs.view);
   ToolkitHeadlessViewDraw(theirs.view, true);
   ViewRemove(theirs);
+  EXPECT_EQ(ToolkitHeadlessViewCount(), views);
 }
 
 // A unit whose interface answers nothing: the property cannot be read.
@@ -136,6 +140,7 @@ TEST_F(ViewTest, HundredViewsWhileRenderingNeverStopTheRender) {
   std::atomic<bool> done{false};
   std::atomic<uint64_t> renders{0};
   std::atomic<bool> failed{false};
+  uint64_t views = ToolkitHeadlessViewCount();
   std::thread render([&] {
     while (!done.load()) {
       RenderedBlock block = Render(unit, 128);
@@ -158,6 +163,7 @@ TEST_F(ViewTest, HundredViewsWhileRenderingNeverStopTheRender) {
   done = true;
   render.join();
   EXPECT_FALSE(failed.load());
+  EXPECT_EQ(ToolkitHeadlessViewCount(), views) << "every view was destroyed";
   EXPECT_EQ(plugin->platformWindow, nullptr);
   EXPECT_EQ(plugin->editor->editorOpen, 0);
 }
