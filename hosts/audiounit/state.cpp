@@ -42,6 +42,15 @@ bool StateHeaderIsValid(const uint8_t *bytes, uint64_t size, PatchRecord *record
   return PatchRecordIsValid(record) && record->programIndex == 0;
 }
 
+// Host values set before a state arrived would otherwise be applied over it
+// later (by the editor) or sound over it (in the render). Inside ParameterMutex.
+void HostInboxDiscard(MyPlugin *instance) {
+  pthread_mutex_lock(&instance->hostParameterMutex);
+  memset(instance->hostParameterDirty, 0, sizeof(instance->hostParameterDirty));
+  instance->hostParametersPending = 0;
+  pthread_mutex_unlock(&instance->hostParameterMutex);
+}
+
 }  // namespace
 
 void StateResetToDefaultPatchLocked(MyPlugin *instance) {
@@ -51,6 +60,7 @@ void StateResetToDefaultPatchLocked(MyPlugin *instance) {
   PatchRecordSetDefault(&instance->currentPatch);
   instance->resetRequested = 1;
   memcpy(instance->parameters, instance->currentPatch.program.data, sizeof(instance->parameters));
+  HostInboxDiscard(instance);
   pthread_mutex_unlock(&ParameterMutex);
 }
 
@@ -73,6 +83,7 @@ StateRestoreResult StateBlobRestore(MyPlugin *instance, const uint8_t *bytes, ui
   memcpy(static_cast<void *>(&instance->currentPatch), &record, sizeof(record));
   memcpy(instance->parameters, record.program.data, sizeof(instance->parameters));
   memcpy(instance->renderParameters, record.program.data, sizeof(instance->renderParameters));
+  HostInboxDiscard(instance);
   pthread_mutex_unlock(&ParameterMutex);
   InstanceRenderUnlock(instance);
   return STATE_RESTORED;

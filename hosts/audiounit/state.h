@@ -22,10 +22,11 @@ enum StateRestoreResult : uint8_t {
 // must be zeroed). False, with the stream freed, when memory ran out.
 bool StateBlobWrite(MyPlugin *instance, MemoryStream *stream);
 // Restores the blob under the render lock: every value normalised, the
-// per-patch data replaced. The caller tells the host of the new values
-// (STATE_RESTORED and STATE_EXTRAS_FAILED).
+// per-patch data replaced, host values not yet applied dropped. The caller
+// tells the host of the new values (STATE_RESTORED and STATE_EXTRAS_FAILED).
 StateRestoreResult StateBlobRestore(MyPlugin *instance, const uint8_t *bytes, uint64_t size);
 // The current patch and live values become the built-in default patch, with
-// fresh default per-patch data and an engine reset requested. The caller
-// holds the render lock and tells the host afterwards.
+// fresh default per-patch data and an engine reset requested; host values
+// not yet applied are dropped. The caller holds the render lock and tells
+// the host afterwards.
 void StateResetToDefaultPatchLocked(MyPlugin *instance);

@@ -200,7 +200,10 @@ TEST_F(InstrumentTest, OneBufferTakesTheLeftChannelTwoTakeBoth) {
     ASSERT_EQ(two.buffers.size(), 2u);
     ASSERT_EQ(one.buffers[0], two.buffers[0]) << "block " << b;
     EXPECT_EQ(AudioNonFiniteCount(two.buffers[1].data(), 256), 0u);
+    for (float sample : two.buffers[1]) ASSERT_NE(sample, 1234.5f);
   }
+  RenderedBlock last = Render(stereo, 256);
+  EXPECT_GT(AudioPeak(last.buffers[1].data(), 256), 0.01f) << "the right channel sounds";
   std::vector<float> left = RenderSeconds(stereo, 0.1);
   EXPECT_GT(AudioPeak(left.data(), left.size()), 0.01f);
 }

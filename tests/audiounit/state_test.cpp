@@ -261,6 +261,29 @@ TEST_F(HostileStateTest, UnreadablePerPatchDataResetsToTheDefaultPatch) {
   }
 }
 
+TEST_F(StateTest, HostValuesSetBeforeARestoreDoNotComeBack) {
+  AudioUnit unit = Open();
+  MyPlugin *plugin = Plugin(unit);
+  std::vector<uint8_t> state = EditedBlob(SavedBlob(unit), [](PatchRecord *record) {
+    record->program.data[PARAM_MASTER_VOLUME] = 0.3f;
+  });
+  for (bool readable : {true, false}) {
+    SCOPED_TRACE(readable);
+    ASSERT_EQ(AudioUnitSetParameter(unit, PARAM_MASTER_VOLUME, kAudioUnitScope_Global, 0, 0.9f, 0), noErr);
+    ASSERT_EQ(plugin->hostParametersPending, 1);
+    std::vector<uint8_t> bytes = readable ? state : std::vector<uint8_t>(state.begin(), state.begin() + ExtrasAt);
+    EXPECT_EQ(RestoreBlob(unit, bytes), readable ? noErr : kAudioUnitErr_InvalidPropertyValue);
+    float expected = readable ? 0.3f : ParameterTable[PARAM_MASTER_VOLUME].defaultValue;
+    EXPECT_EQ(plugin->hostParametersPending, 0);
+    Render(unit, 64);
+    EXPECT_EQ(plugin->renderParameters[PARAM_MASTER_VOLUME], expected);
+    std::vector<uint8_t> saved = SavedBlob(unit);
+    float value;
+    memcpy(&value, saved.data() + ValuesAt + 4 * PARAM_MASTER_VOLUME, 4);
+    EXPECT_EQ(value, expected);
+  }
+}
+
 TEST_F(StateTest, StateOfOneInstanceRestoredIntoAnotherRendersTheSame) {
   AudioUnit source = Open();
   std::vector<uint8_t> blob = EditedBlob(SavedBlob(source), [](PatchRecord *record) {
