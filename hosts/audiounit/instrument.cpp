@@ -72,8 +72,8 @@ MyInstrument::MyInstrument(AudioComponentInstance instance)
       renderBuffer(nullptr),
       renderBufferCapacity(0),
       nextNoteId(0) {
-  CreateElements();
-  Globals()->UseIndexedParameters(PARAMETER_COUNT);
+  // Elements that could not be made fail the open in PostConstructor.
+  if (CreateElements() != noErr || !Globals() || !Globals()->UseIndexedParameters(PARAMETER_COUNT)) return;
   CFStringRef presetName = CFStringCreateWithCString("Factory Default");
   SetAFactoryPresetAsCurrent(AUPreset{0, presetName});
   CFRelease(presetName);

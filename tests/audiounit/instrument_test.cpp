@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <dlfcn.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <math.h>
 #include <string.h>
 #include <thread>
@@ -100,9 +103,18 @@ TEST_F(InstrumentTest, PropertiesOfTheViewAndTheInstance) {
   EXPECT_EQ(AudioUnitGetProperty(unit, 0x7777, kAudioUnitScope_Global, 0, scratch, &size),
             kAudioUnitErr_InvalidProperty);
 
+  AUPreset preset = {-1, nullptr};
+  size = sizeof(preset);
+  ASSERT_EQ(AudioUnitGetProperty(unit, kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, &preset, &size),
+            noErr);
+  EXPECT_EQ(preset.presetNumber, 0);
+  EXPECT_STREQ(CFStringGetCStringPtr(preset.presetName), "Factory Default");
+  CFRelease(preset.presetName);
+
   MyPlugin *plugin = Plugin(unit);
   ASSERT_NE(plugin, nullptr);
   EXPECT_NE(plugin->instrument, nullptr);
+  EXPECT_EQ(plugin->instrument->Version(), 0x00010000u);
   EXPECT_EQ(plugin->samplesPerBeat, 19200.0f);
 
   AudioUnitCocoaViewInfo view = {};
@@ -116,6 +128,45 @@ TEST_F(InstrumentTest, PropertiesOfTheViewAndTheInstance) {
   EXPECT_STREQ(located, resolved);
   CFRelease(view.mCocoaAUViewBundleLocation);
   CFRelease(view.mCocoaAUViewClass[0]);
+}
+
+// A copy of the plug-in's bundle in a folder of its own; the pack beside it
+// when withPack. The path of its object.
+std::string BundleCopy(const std::string &folder, bool withPack) {
+  std::string source = SOLVANE_AU_PLUGIN_PATH;
+  std::string bundle = source.substr(0, source.rfind('/') + 1);
+  std::vector<std::string> files = {"Solvane.so", "Info.ini"};
+  if (withPack) files.push_back("respack.dat");
+  mkdir(folder.c_str(), 0700);
+  for (const std::string &name : files) {
+    std::string bytes = ReadWholeFile(bundle + name);
+    EXPECT_FALSE(bytes.empty()) << name;
+    FILE *file = fopen((folder + "/" + name).c_str(), "wb");
+    EXPECT_NE(file, nullptr);
+    if (!file) continue;
+    fwrite(bytes.data(), 1, bytes.size(), file);
+    fclose(file);
+  }
+  return folder + "/Solvane.so";
+}
+
+TEST_F(InstrumentTest, ThePackIsFoundBesideTheObjectOrTheOpenFails) {
+  for (bool withPack : {false, true}) {
+    SCOPED_TRACE(withPack);
+    std::string object = BundleCopy(Path(withPack ? "with" : "without"), withPack);
+    void *handle = dlopen(object.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    auto factory = reinterpret_cast<AudioComponentFactoryFunction>(dlsym(handle, "MyInstrumentFactory"));
+    ASSERT_NE(factory, nullptr);
+    AudioComponentDescription description = {kAudioUnitType_MusicDevice, INSTRUMENT_SUBTYPE, INSTRUMENT_MANUFACTURER,
+                                             0, 0};
+    AudioUnit unit = nullptr;
+    OSStatus status = AudioComponentInstanceOpen(factory, &description, &unit);
+    EXPECT_EQ(status, withPack ? noErr : kAudioUnitErr_FailedInitialization);
+    EXPECT_EQ(unit != nullptr, withPack);
+    if (unit) AudioComponentInstanceDispose(unit);
+    dlclose(handle);
+  }
 }
 
 // The inbox as bytes, to see that a refused call leaves it alone.
