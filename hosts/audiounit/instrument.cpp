@@ -111,6 +111,17 @@ OSStatus MyInstrument::PostConstructor() {
 }
 
 OSStatus MyInstrument::Initialize() {
+  // Ids start again at 1: notes still sounding from before a re-initialisation
+  // are released and lose their ids, so the render never ends a new note
+  // object for one of them.
+  if (plugin) {
+    InstanceRenderLock(plugin);
+    for (uint64_t i = 0; i < plugin->noteCount; i++) {
+      NoteRelease(plugin, plugin->notes[i]);
+      plugin->notes[i]->id = NOTE_ID_NONE;
+    }
+    InstanceRenderUnlock(plugin);
+  }
   nextNoteId = 1;
   for (InstrumentNote &note : notes) note.plugin = plugin;
   OSStatus status = AUMonotimbralInstrumentBase::Initialize();

@@ -420,6 +420,26 @@ TEST_F(InstrumentTest, ReleasedNoteKeepsItsObjectUntilTheEngineFinishesIt) {
   EXPECT_FALSE(object->IsSounding());
 }
 
+TEST_F(InstrumentTest, NotesFromBeforeAReinitialisationNeverEndNewOnes) {
+  AudioUnit unit = Open();
+  MyPlugin *plugin = Plugin(unit);
+  ASSERT_EQ(Midi(unit, 0x90, 50, 100), noErr);
+  Render(unit, 256);
+  ASSERT_EQ(AudioUnitUninitialize(unit), noErr);
+  ASSERT_EQ(AudioUnitInitialize(unit), noErr);
+  ASSERT_EQ(Midi(unit, 0x90, 62, 100), noErr);
+  Render(unit, 256);
+  NoteRecord *fresh = NoteOfKey(plugin, 62);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->id, 1u);
+  for (int b = 0; b < 48000 * 10 / 256 && NoteOfKey(plugin, 50); b++) Render(unit, 256);
+  EXPECT_EQ(NoteOfKey(plugin, 50), nullptr) << "the old note was released and ended";
+  MyInstrument *instrument = plugin->instrument;
+  EXPECT_EQ(instrument->CountSoundingNotes(), 1u) << "the new note keeps its object";
+  ASSERT_EQ(NoteOfKey(plugin, 62), fresh);
+  EXPECT_EQ(fresh->released, 0);
+}
+
 TEST_F(InstrumentTest, StolenNoteReleasesItsRecordAtOnce) {
   AudioUnit unit = Open();
   MyPlugin *plugin = Plugin(unit);
