@@ -131,6 +131,14 @@ OSStatus MyInstrument::Initialize() {
 
 void MyInstrument::Cleanup() {}
 
+OSStatus MyInstrument::Reset(AudioUnitScope scope, AudioUnitElement element) {
+  if (!plugin) return AUMonotimbralInstrumentBase::Reset(scope, element);
+  InstanceRenderLock(plugin);
+  OSStatus status = AUMonotimbralInstrumentBase::Reset(scope, element);
+  InstanceRenderUnlock(plugin);
+  return status;
+}
+
 AUElement *MyInstrument::CreateElement(AudioUnitScope scope, AudioUnitElement element) {
   if (scope == kAudioUnitScope_Group) {
     MidiControls *controls = new (std::nothrow) MidiControls();

@@ -517,6 +517,33 @@ TEST_F(InstrumentTest, ParametersSetFromAnotherThreadWhileRendering) {
   EXPECT_EQ(Plugin(unit)->hostParametersPending, 0);
 }
 
+TEST_F(InstrumentTest, MidiFromAnotherThreadWhileRenderingAndResetting) {
+  AudioUnit unit = Open();
+  std::atomic<bool> done{false};
+  std::thread player([&] {
+    const uint32_t messages[][3] = {{0x90, 60, 100}, {0xB0, 64, 127}, {0xE0, 0, 90}, {0x80, 60, 0},
+                                    {0xB0, 1, 64},   {0xB0, 64, 0},   {0xD0, 40, 0}, {0x91, 67, 80}};
+    for (uint32_t n = 0; !done.load(); n++) {
+      const uint32_t *m = messages[n % 8];
+      Midi(unit, m[0], m[1], m[2], n % 64);
+    }
+  });
+  for (int b = 0; b < 1500; b++) {
+    RenderedBlock block = Render(unit, 64);
+    ASSERT_EQ(block.status, noErr);
+    ASSERT_EQ(AudioNonFiniteCount(block.buffers[0].data(), 64), 0u);
+    if (b % 100 == 99) {
+      ASSERT_EQ(AudioUnitReset(unit, kAudioUnitScope_Global, 0), noErr);
+    }
+  }
+  done = true;
+  player.join();
+  ASSERT_EQ(AudioUnitReset(unit, kAudioUnitScope_Global, 0), noErr);
+  ASSERT_EQ(Midi(unit, 0xB0, 64, 0), noErr);
+  RenderSeconds(unit, 12);
+  EXPECT_EQ(Plugin(unit)->noteCount, 0u) << "no note hangs";
+}
+
 TEST_F(InstrumentTest, TwoInstancesPlayIndependently) {
   AudioUnit a = Open();
   AudioUnit b = Open();
