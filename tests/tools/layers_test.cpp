@@ -123,6 +123,7 @@ constexpr LibraryLayer LibraryLayers[] = {
     {"solvane_platform_macos", &LayerPlatform}, {"solvane_toolkit_headless", &LayerPlatform},
     {"solvane_lifecycle", &LayerPlatform},      {"solvane_toolkit_desktop", &LayerPlatform},
     {"solvane_platform_macos_desktop", &LayerPlatform}, {"solvane_lifecycle_desktop", &LayerPlatform},
+    {"solvane_audiounit_sdk", &LayerPlatform}, {"solvane_auhost", &LayerTools},
 };
 
 const Layer *LayerOfLibrary(const std::string &name) {
