@@ -1,0 +1,171 @@
+// The view factory: its class entries, one editor view per instance, the
+// view's removal tearing the editor down, and views opened and closed while
+// the instance renders on its own thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "engine/instance.h"
+#include "engine/parameter_table.h"
+#include "hosts/audiounit/instrument.h"
+#include "platform/macos/editor_view.h"
+#include "platform/toolkit/headless/headless.h"
+#include "tests/audiounit/plugin_fixture.h"
+#include "ui/editor_state.h"
+
+namespace {
+
+class ViewTest : public PluginTest {
+ protected:
+  // A view through the class, as a host asks for it; false when refused.
+  bool ViewOpen(AudioUnit unit, AUCocoaView *view) {
+    void *object = module->viewClass->create();
+    EXPECT_NE(object, nullptr);
+    bool made = module->viewClass->uiViewForAudioUnit(object, unit, AUCocoaSize{800, 600}, view);
+    module->viewClass->release(object);
+    return made;
+  }
+  void ViewRemove(const AUCocoaView &view) {
+    ToolkitViewSetParent(view.view, nullptr);
+    view.removedFromWindow(view.user);
+  }
+};
+
+TEST_F(ViewTest, ClassDescribesItself) {
+  void *object = module->viewClass->create();
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(module->viewClass->interfaceVersion(object), 0u);
+  CFStringRef description = module->viewClass->description(object);
+  EXPECT_STREQ(CFStringGetCStringPtr(description), "Solvane GUI");
+  CFRelease(description);
+  module->viewClass->release(object);
+}
+
+TEST_F(ViewTest, OpenCloseAndReopenRebuildTheEditor) {
+  AudioUnit unit = Open();
+  MyPlugin *plugin = Plugin(unit);
+  ASSERT_EQ(Midi(unit, 0x90, 60, 100), noErr);
+  uint64_t firstCount = 0;
+  for (int round = 0; round < 3; round++) {
+    SCOPED_TRACE(round);
+    AUCocoaView view = {};
+    ASSERT_TRUE(ViewOpen(unit, &view));
+    ASSERT_NE(view.view, nullptr);
+    ToolkitWindow *window = reinterpret_cast<ToolkitWindow *>(&firstCount);
+    ToolkitViewSetParent(view.view, window);
+    EXPECT_EQ(plugin->editor->editorOpen, 1);
+    EXPECT_EQ(plugin->feedback.editorVisible.load(), 1);
+    ASSERT_NE(plugin->platformWindow, nullptr);
+    const ToolkitHeadlessViewState *state = ToolkitHeadlessViewStateOf(view.view);
+    EXPECT_FALSE(state->hidden);
+    EXPECT_GT(state->timerSeconds, 0.0);
+    if (round == 0) firstCount = plugin->editor->main.count;
+    EXPECT_EQ(plugin->editor->main.count, firstCount);
+    EXPECT_GT(firstCount, 0u);
+    // The editor draws, and its timer applies what the host set.
+    ToolkitHeadlessViewDraw(view.view, true);
+    EXPECT_EQ(state->presented.size(), static_cast<size_t>(state->width) * state->height);
+    ASSERT_EQ(AudioUnitSetParameter(unit, PARAM_MASTER_VOLUME, kAudioUnitScope_Global, 0, 0.2f + round * 0.1f, 0),
+              noErr);
+    ToolkitHeadlessViewTimer(view.view);
+    EXPECT_EQ(plugin->hostParametersPending, 0);
+    EXPECT_EQ(plugin->parameters[PARAM_MASTER_VOLUME], 0.2f + round * 0.1f);
+    EXPECT_EQ(Render(unit, 256).status, noErr);
+    ViewRemove(view);
+    EXPECT_EQ(plugin->editor->editorOpen, 0);
+    EXPECT_EQ(plugin->feedback.editorVisible.load(), 0);
+    EXPECT_EQ(plugin->platformWindow, nullptr);
+    EXPECT_EQ(plugin->editor->main.count, 0u);
+  }
+  EXPECT_EQ(plugin->noteCount, 1u) << "the instance plays on";
+}
+
+TEST_F(ViewTest, SecondViewIsRefusedWhileTheFirstIsShown) {
+  AudioUnit unit = Open();
+  MyPlugin *plugin = Plugin(unit);
+  uint64_t views = ToolkitHeadlessViewCount();
+  AUCocoaView first = {};
+  ASSERT_TRUE(ViewOpen(unit, &first));
+  PlatformEditorWindow *record = plugin->platformWindow;
+  uint64_t elements = plugin->editor->main.count;
+  AUCocoaView second = {};
+  EXPECT_FALSE(ViewOpen(unit, &second));
+  EXPECT_EQ(second.view, nullptr);
+  EXPECT_EQ(ToolkitHeadlessViewCount(), views + 1);
+  // The first keeps its record, elements and timer, and still paints.
+  EXPECT_EQ(plugin->platformWindow, record);
+  EXPECT_EQ(plugin->editor->main.count, elements);
+  EXPECT_GT(ToolkitHeadlessViewStateOf(first.view)->timerSeconds, 0.0);
+  uint64_t presents = ToolkitHeadlessViewStateOf(first.view)->presentCount;
+  ToolkitHeadlessViewDraw(first.view, true);
+  EXPECT_EQ(ToolkitHeadlessViewStateOf(first.view)->presentCount, presents + 1);
+  ViewRemove(first);
+  EXPECT_EQ(plugin->platformWindow, nullptr);
+  EXPECT_EQ(ToolkitHeadlessViewCount(), views);
+  // Once it is gone a view can be had again.
+  AUCocoaView again = {};
+  ASSERT_TRUE(ViewOpen(unit, &again));
+  ViewRemove(again);
+
+  // Views of two instances are independent.
+  AudioUnit other = Open();
+  AUCocoaView mine = {}, theirs = {};
+  ASSERT_TRUE(ViewOpen(unit, &mine));
+  ASSERT_TRUE(ViewOpen(other, &theirs));
+  ViewRemove(mine);
+  EXPECT_NE(Plugin(other)->platformWindow, nullptr);
+  ToolkitHeadlessViewTimer(theirs.view);
+  ToolkitHeadlessViewDraw(theirs.view, true);
+  ViewRemove(theirs);
+  EXPECT_EQ(ToolkitHeadlessViewCount(), views);
+}
+
+// A unit whose interface answers nothing: the property cannot be read.
+AudioComponentMethod LookupNothing(int16_t) { return nullptr; }
+
+TEST_F(ViewTest, UnitThatIsNotOursGetsNoView) {
+  AudioComponentPlugInInterface foreign = {nullptr, nullptr, LookupNothing, nullptr};
+  AudioComponentInstanceRecord record = {&foreign, {}, nullptr, nullptr};
+  AUCocoaView view = {};
+  EXPECT_FALSE(ViewOpen(&record, &view));
+  EXPECT_EQ(view.view, nullptr);
+}
+
+TEST_F(ViewTest, HundredViewsWhileRenderingNeverStopTheRender) {
+  AudioUnit unit = Open();
+  MyPlugin *plugin = Plugin(unit);
+  ASSERT_EQ(Midi(unit, 0x90, 60, 100), noErr);
+  std::atomic<bool> done{false};
+  std::atomic<uint64_t> renders{0};
+  std::atomic<bool> failed{false};
+  uint64_t views = ToolkitHeadlessViewCount();
+  std::thread render([&] {
+    while (!done.load()) {
+      RenderedBlock block = Render(unit, 128);
+      if (block.status != noErr) failed = true;
+      renders++;
+    }
+  });
+  for (int round = 0; round < 100; round++) {
+    AUCocoaView view = {};
+    ASSERT_TRUE(ViewOpen(unit, &view)) << round;
+    ToolkitHeadlessViewTimer(view.view);
+    ToolkitHeadlessViewDraw(view.view, true);
+    uint64_t before = renders.load();
+    ViewRemove(view);
+    // The render keeps going while views come and go.
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (renders.load() < before + 2 && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    ASSERT_GE(renders.load(), before + 2) << round;
+  }
+  done = true;
+  render.join();
+  EXPECT_FALSE(failed.load());
+  EXPECT_EQ(ToolkitHeadlessViewCount(), views) << "every view was destroyed";
+  EXPECT_EQ(plugin->platformWindow, nullptr);
+  EXPECT_EQ(plugin->editor->editorOpen, 0);
+}
+
+}  // namespace
