@@ -72,8 +72,8 @@ MyInstrument::MyInstrument(AudioComponentInstance instance)
       renderBuffer(nullptr),
       renderBufferCapacity(0),
       nextNoteId(0) {
-  CreateElements();
-  Globals()->UseIndexedParameters(PARAMETER_COUNT);
+  // Elements that could not be made fail the open in PostConstructor.
+  if (CreateElements() != noErr || !Globals() || !Globals()->UseIndexedParameters(PARAMETER_COUNT)) return;
   CFStringRef presetName = CFStringCreateWithCString("Factory Default");
   SetAFactoryPresetAsCurrent(AUPreset{0, presetName});
   CFRelease(presetName);
@@ -111,6 +111,17 @@ OSStatus MyInstrument::PostConstructor() {
 }
 
 OSStatus MyInstrument::Initialize() {
+  // Ids start again at 1: notes still sounding from before a re-initialisation
+  // are released and lose their ids, so the render never ends a new note
+  // object for one of them.
+  if (plugin) {
+    InstanceRenderLock(plugin);
+    for (uint64_t i = 0; i < plugin->noteCount; i++) {
+      NoteRelease(plugin, plugin->notes[i]);
+      plugin->notes[i]->id = NOTE_ID_NONE;
+    }
+    InstanceRenderUnlock(plugin);
+  }
   nextNoteId = 1;
   for (InstrumentNote &note : notes) note.plugin = plugin;
   OSStatus status = AUMonotimbralInstrumentBase::Initialize();
@@ -119,6 +130,14 @@ OSStatus MyInstrument::Initialize() {
 }
 
 void MyInstrument::Cleanup() {}
+
+OSStatus MyInstrument::Reset(AudioUnitScope scope, AudioUnitElement element) {
+  if (!plugin) return AUMonotimbralInstrumentBase::Reset(scope, element);
+  InstanceRenderLock(plugin);
+  OSStatus status = AUMonotimbralInstrumentBase::Reset(scope, element);
+  InstanceRenderUnlock(plugin);
+  return status;
+}
 
 AUElement *MyInstrument::CreateElement(AudioUnitScope scope, AudioUnitElement element) {
   if (scope == kAudioUnitScope_Group) {

@@ -28,6 +28,9 @@ class MyInstrument : public AUMonotimbralInstrumentBase {
   OSStatus PostConstructor() override;
   OSStatus Initialize() override;
   void Cleanup() override;
+  // The SDK's reset (every note killed) under the render lock, since MIDI
+  // from another thread may reach the engine's notes meanwhile.
+  OSStatus Reset(AudioUnitScope scope, AudioUnitElement element) override;
   OSStatus GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
                            uint32_t &outDataSize, Boolean &outWritable) override;
   OSStatus GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <dlfcn.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <math.h>
 #include <string.h>
 #include <thread>
@@ -100,9 +103,18 @@ TEST_F(InstrumentTest, PropertiesOfTheViewAndTheInstance) {
   EXPECT_EQ(AudioUnitGetProperty(unit, 0x7777, kAudioUnitScope_Global, 0, scratch, &size),
             kAudioUnitErr_InvalidProperty);
 
+  AUPreset preset = {-1, nullptr};
+  size = sizeof(preset);
+  ASSERT_EQ(AudioUnitGetProperty(unit, kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, &preset, &size),
+            noErr);
+  EXPECT_EQ(preset.presetNumber, 0);
+  EXPECT_STREQ(CFStringGetCStringPtr(preset.presetName), "Factory Default");
+  CFRelease(preset.presetName);
+
   MyPlugin *plugin = Plugin(unit);
   ASSERT_NE(plugin, nullptr);
   EXPECT_NE(plugin->instrument, nullptr);
+  EXPECT_EQ(plugin->instrument->Version(), 0x00010000u);
   EXPECT_EQ(plugin->samplesPerBeat, 19200.0f);
 
   AudioUnitCocoaViewInfo view = {};
@@ -116,6 +128,45 @@ TEST_F(InstrumentTest, PropertiesOfTheViewAndTheInstance) {
   EXPECT_STREQ(located, resolved);
   CFRelease(view.mCocoaAUViewBundleLocation);
   CFRelease(view.mCocoaAUViewClass[0]);
+}
+
+// A copy of the plug-in's bundle in a folder of its own; the pack beside it
+// when withPack. The path of its object.
+std::string BundleCopy(const std::string &folder, bool withPack) {
+  std::string source = SOLVANE_AU_PLUGIN_PATH;
+  std::string bundle = source.substr(0, source.rfind('/') + 1);
+  std::vector<std::string> files = {"Solvane.so", "Info.ini"};
+  if (withPack) files.push_back("respack.dat");
+  mkdir(folder.c_str(), 0700);
+  for (const std::string &name : files) {
+    std::string bytes = ReadWholeFile(bundle + name);
+    EXPECT_FALSE(bytes.empty()) << name;
+    FILE *file = fopen((folder + "/" + name).c_str(), "wb");
+    EXPECT_NE(file, nullptr);
+    if (!file) continue;
+    fwrite(bytes.data(), 1, bytes.size(), file);
+    fclose(file);
+  }
+  return folder + "/Solvane.so";
+}
+
+TEST_F(InstrumentTest, ThePackIsFoundBesideTheObjectOrTheOpenFails) {
+  for (bool withPack : {false, true}) {
+    SCOPED_TRACE(withPack);
+    std::string object = BundleCopy(Path(withPack ? "with" : "without"), withPack);
+    void *handle = dlopen(object.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    auto factory = reinterpret_cast<AudioComponentFactoryFunction>(dlsym(handle, "MyInstrumentFactory"));
+    ASSERT_NE(factory, nullptr);
+    AudioComponentDescription description = {kAudioUnitType_MusicDevice, INSTRUMENT_SUBTYPE, INSTRUMENT_MANUFACTURER,
+                                             0, 0};
+    AudioUnit unit = nullptr;
+    OSStatus status = AudioComponentInstanceOpen(factory, &description, &unit);
+    EXPECT_EQ(status, withPack ? noErr : kAudioUnitErr_FailedInitialization);
+    EXPECT_EQ(unit != nullptr, withPack);
+    if (unit) AudioComponentInstanceDispose(unit);
+    dlclose(handle);
+  }
 }
 
 // The inbox as bytes, to see that a refused call leaves it alone.
@@ -369,6 +420,26 @@ TEST_F(InstrumentTest, ReleasedNoteKeepsItsObjectUntilTheEngineFinishesIt) {
   EXPECT_FALSE(object->IsSounding());
 }
 
+TEST_F(InstrumentTest, NotesFromBeforeAReinitialisationNeverEndNewOnes) {
+  AudioUnit unit = Open();
+  MyPlugin *plugin = Plugin(unit);
+  ASSERT_EQ(Midi(unit, 0x90, 50, 100), noErr);
+  Render(unit, 256);
+  ASSERT_EQ(AudioUnitUninitialize(unit), noErr);
+  ASSERT_EQ(AudioUnitInitialize(unit), noErr);
+  ASSERT_EQ(Midi(unit, 0x90, 62, 100), noErr);
+  Render(unit, 256);
+  NoteRecord *fresh = NoteOfKey(plugin, 62);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->id, 1u);
+  for (int b = 0; b < 48000 * 10 / 256 && NoteOfKey(plugin, 50); b++) Render(unit, 256);
+  EXPECT_EQ(NoteOfKey(plugin, 50), nullptr) << "the old note was released and ended";
+  MyInstrument *instrument = plugin->instrument;
+  EXPECT_EQ(instrument->CountSoundingNotes(), 1u) << "the new note keeps its object";
+  ASSERT_EQ(NoteOfKey(plugin, 62), fresh);
+  EXPECT_EQ(fresh->released, 0);
+}
+
 TEST_F(InstrumentTest, StolenNoteReleasesItsRecordAtOnce) {
   AudioUnit unit = Open();
   MyPlugin *plugin = Plugin(unit);
@@ -444,6 +515,33 @@ TEST_F(InstrumentTest, ParametersSetFromAnotherThreadWhileRendering) {
   memcpy(&saved, blob.data() + 8 + 20 + 100 + 4 * PARAM_MASTER_VOLUME, 4);
   EXPECT_EQ(saved, 0.125f);
   EXPECT_EQ(Plugin(unit)->hostParametersPending, 0);
+}
+
+TEST_F(InstrumentTest, MidiFromAnotherThreadWhileRenderingAndResetting) {
+  AudioUnit unit = Open();
+  std::atomic<bool> done{false};
+  std::thread player([&] {
+    const uint32_t messages[][3] = {{0x90, 60, 100}, {0xB0, 64, 127}, {0xE0, 0, 90}, {0x80, 60, 0},
+                                    {0xB0, 1, 64},   {0xB0, 64, 0},   {0xD0, 40, 0}, {0x91, 67, 80}};
+    for (uint32_t n = 0; !done.load(); n++) {
+      const uint32_t *m = messages[n % 8];
+      Midi(unit, m[0], m[1], m[2], n % 64);
+    }
+  });
+  for (int b = 0; b < 1500; b++) {
+    RenderedBlock block = Render(unit, 64);
+    ASSERT_EQ(block.status, noErr);
+    ASSERT_EQ(AudioNonFiniteCount(block.buffers[0].data(), 64), 0u);
+    if (b % 100 == 99) {
+      ASSERT_EQ(AudioUnitReset(unit, kAudioUnitScope_Global, 0), noErr);
+    }
+  }
+  done = true;
+  player.join();
+  ASSERT_EQ(AudioUnitReset(unit, kAudioUnitScope_Global, 0), noErr);
+  ASSERT_EQ(Midi(unit, 0xB0, 64, 0), noErr);
+  RenderSeconds(unit, 12);
+  EXPECT_EQ(Plugin(unit)->noteCount, 0u) << "no note hangs";
 }
 
 TEST_F(InstrumentTest, TwoInstancesPlayIndependently) {
