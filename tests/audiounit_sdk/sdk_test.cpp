@@ -452,6 +452,65 @@ TEST_F(SdkTest, TheViewFactoryOfTheBundle) {
   AuHostViewClose(&first);  // a closed view does nothing
 }
 
+TEST_F(SdkTest, HostCallbacksAnswerWhatTheHostReports) {
+  Configure(1, 256);
+  struct Case {
+    const char *what;
+    bool reportTempo, reportTransport, playing;
+    Float64 tempo;
+    OSStatus tempoStatus, transportStatus;
+  };
+  const Case cases[] = {
+      {"tempo and transport", true, true, true, 140, noErr, noErr},
+      {"a stopped transport", true, true, false, 90, noErr, noErr},
+      {"a tempo of 0 is not reported", true, true, true, 0, -1, noErr},
+      {"neither reported", false, false, false, 120, -1, -1},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.what);
+    instance.reportTempo = test.reportTempo;
+    instance.reportTransport = test.reportTransport;
+    instance.playing = test.playing;
+    instance.tempo = test.tempo;
+    Float64 before = instance.sampleTime;
+    Play({}, 256, 256);
+    TestSineCounters counters = Counters();
+    EXPECT_EQ(counters.tempoStatus, test.tempoStatus);
+    EXPECT_EQ(counters.transportStatus, test.transportStatus);
+    if (test.tempoStatus == noErr) {
+      EXPECT_EQ(counters.tempo, test.tempo);
+    }
+    if (test.transportStatus == noErr) {
+      EXPECT_EQ(counters.playing != 0, test.playing);
+      EXPECT_EQ(counters.sampleInTimeLine, before);
+    }
+  }
+  // Without the callbacks set, the SDK says it cannot ask.
+  HostCallbackInfo none = {};
+  ASSERT_EQ(AudioUnitSetProperty(instance.unit, kAudioUnitProperty_HostCallbacks, kAudioUnitScope_Global, 0, &none,
+                                 sizeof(none)),
+            noErr);
+  Play({}, 256, 256);
+  EXPECT_EQ(Counters().tempoStatus, kAudioUnitErr_CannotDoInCurrentContext);
+  EXPECT_EQ(Counters().transportStatus, kAudioUnitErr_CannotDoInCurrentContext);
+}
+
+TEST_F(SdkTest, ThePresentPresetIsTheFactoryOneMadeCurrent) {
+  AUPreset preset = {};
+  uint32_t size = sizeof(preset);
+  ASSERT_EQ(AudioUnitGetProperty(instance.unit, kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, &preset,
+                                 &size),
+            noErr);
+  EXPECT_EQ(preset.presetNumber, 0);
+  EXPECT_STREQ(CFStringGetCStringPtr(preset.presetName), "Sine Default");
+  CFRelease(preset.presetName);
+  Float64 seconds = -1;
+  size = sizeof(seconds);
+  ASSERT_EQ(AudioUnitGetProperty(instance.unit, kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0, &seconds, &size),
+            noErr);
+  EXPECT_EQ(seconds, 0.0);
+}
+
 TEST_F(SdkTest, CallsThatTheComponentDoesNotAnswer) {
   EXPECT_EQ(instance.unit->plugin->Lookup(0x0042), nullptr);
   EXPECT_EQ(AudioUnitInitialize(nullptr), kAudio_ParamError);

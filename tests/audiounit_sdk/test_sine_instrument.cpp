@@ -96,6 +96,11 @@ class TestSineInstrument : public AUMonotimbralInstrumentBase {
         counters.lastNonNoteStatus = lastNonNoteStatus.load();
         counters.viewsOpen = viewsOpen.load();
         counters.framesRendered = framesRendered.load();
+        counters.tempoStatus = tempoStatus;
+        counters.transportStatus = transportStatus;
+        counters.tempo = hostTempo;
+        counters.sampleInTimeLine = hostSample;
+        counters.playing = hostPlaying;
         memcpy(outData, &counters, sizeof(counters));
         return noErr;
       }
@@ -114,6 +119,13 @@ class TestSineInstrument : public AUMonotimbralInstrumentBase {
 
   OSStatus Render(AudioUnitRenderActionFlags &ioActionFlags, const AudioTimeStamp &timeStamp,
                   uint32_t frames) override {
+    Float64 tempo = 0, sample = 0;
+    Boolean playing = false;
+    tempoStatus = CallHostBeatAndTempo(nullptr, &tempo);
+    transportStatus = CallHostTransportState(&playing, nullptr, &sample, nullptr, nullptr, nullptr);
+    hostTempo = tempo;
+    hostSample = sample;
+    hostPlaying = playing;
     OSStatus status = AUMonotimbralInstrumentBase::Render(ioActionFlags, timeStamp, frames);
     framesRendered += frames;
     return status;
@@ -125,6 +137,9 @@ class TestSineInstrument : public AUMonotimbralInstrumentBase {
   uint32_t kills = 0;
   std::atomic<uint32_t> nonNoteEvents{0}, lastNonNoteStatus{0}, viewsOpen{0};
   std::atomic<uint64_t> framesRendered{0};
+  OSStatus tempoStatus = 0, transportStatus = 0;
+  Float64 hostTempo = 0, hostSample = 0;
+  bool hostPlaying = false;
   ToolkitView *view = nullptr;
 };
 

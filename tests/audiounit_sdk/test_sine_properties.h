@@ -24,4 +24,8 @@ struct TestSineCounters {
   uint32_t lastNonNoteStatus;
   uint32_t viewsOpen;
   uint64_t framesRendered;
+  // What the host callbacks answered in the last render.
+  int32_t tempoStatus, transportStatus;
+  double tempo, sampleInTimeLine;
+  uint8_t playing;
 };
