@@ -16,9 +16,10 @@ static bool KeyIs(const IniState &state, const char *key) {
   return state.keyLength == strlen(key) && memcmp(state.key, key, state.keyLength) == 0;
 }
 
+// A line without '=' has no value at all (null, length 0).
 static bool TextTake(const IniState &state, char *text) {
-  if (state.valueLength >= BUNDLE_TEXT_MAX || memchr(state.value, 0, state.valueLength)) return false;
-  memcpy(text, state.value, state.valueLength);
+  if (state.valueLength >= BUNDLE_TEXT_MAX) return false;
+  if (state.valueLength) memcpy(text, state.value, state.valueLength);
   text[state.valueLength] = 0;
   return true;
 }

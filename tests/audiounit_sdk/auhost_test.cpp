@@ -109,3 +109,20 @@ TEST_F(AuHostTest, TheProgramRunsTheChecks) {
   EXPECT_EQ(RunProgram(program, {Path("nothing.so")}, "", Path("errors.txt")), 1);
   EXPECT_EQ(RunProgram(program, {}, "", Path("errors.txt")), 2);
 }
+
+#ifdef SOLVANE_PLUGIN_PATH
+// The Solvane plug-in through the host program, in this test's HOME: Master
+// Volume (parameter 0) from its default to 0.2 is the audible change.
+TEST_F(AuHostTest, EveryCheckPassesOnTheSolvanePlugin) {
+  std::string program = std::string(TEST_SINE_PATH);
+  program = program.substr(0, program.rfind("/TestSine/")) + "/solvane_auhost";
+  int status = RunProgram(program, {SOLVANE_PLUGIN_PATH, "--parameter", "0", "0.65", "0.2"}, Path("out.txt"),
+                          Path("errors.txt"));
+  std::string out = ReadFile("out.txt");
+  EXPECT_EQ(status, 0) << out << ReadFile("errors.txt");
+  EXPECT_NE(out.find("kovel.solvane"), std::string::npos) << out;
+  EXPECT_EQ(out.find("FAIL"), std::string::npos) << out;
+  for (uint32_t i = 0; i < AuHostCheckCount; i++)
+    EXPECT_NE(out.find(std::string(AuHostChecks[i].name) + " "), std::string::npos) << AuHostChecks[i].name;
+}
+#endif

@@ -31,6 +31,7 @@ TEST(BundleInfo, RefusesMalformedText) {
       {"no identifier", good.substr(good.find("type="))},
       {"no factory", good.substr(0, good.find("factory="))},
       {"empty factory", good + "factory=\n"},
+      {"factory without '='", "factory\n" + good.substr(0, good.find("factory="))},
       {"three-character type", good + "type=aum\n"},
       {"five-character subtype", good + "subtype=slvnx\n"},
       {"version with a letter", good + "version=1x\n"},

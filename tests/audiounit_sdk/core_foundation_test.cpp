@@ -45,8 +45,9 @@ TEST(CoreFoundation, NumbersConvertAndSayWhenTheyLoseTheValue) {
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(test.value);
-    int32_t s32 = static_cast<int32_t>(test.value);
-    int64_t s64 = static_cast<int64_t>(test.value);
+    // Only the input of the case's own type is converted.
+    int32_t s32 = test.type == kCFNumberSInt32Type ? static_cast<int32_t>(test.value) : 0;
+    int64_t s64 = test.type == kCFNumberSInt64Type ? static_cast<int64_t>(test.value) : 0;
     float f32 = static_cast<float>(test.value);
     double f64 = test.value;
     const void *input = test.type == kCFNumberSInt32Type   ? static_cast<const void *>(&s32)

@@ -154,12 +154,11 @@ TEST_F(SdkTest, ParameterListAndInfo) {
   ASSERT_EQ(AudioUnitGetPropertyInfo(instance.unit, kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, &size,
                                      nullptr),
             noErr);
-  ASSERT_EQ(size, 2 * sizeof(AudioUnitParameterID));
-  AudioUnitParameterID ids[2];
+  ASSERT_EQ(size, 3 * sizeof(AudioUnitParameterID));
+  AudioUnitParameterID ids[3];
   ASSERT_EQ(AudioUnitGetProperty(instance.unit, kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, ids, &size),
             noErr);
-  EXPECT_EQ(ids[0], 0u);
-  EXPECT_EQ(ids[1], 1u);
+  for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(ids[i], i);
   AudioUnitParameterInfo info;
   size = sizeof(info);
   ASSERT_EQ(AudioUnitGetProperty(instance.unit, kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global,
@@ -172,7 +171,7 @@ TEST_F(SdkTest, ParameterListAndInfo) {
   EXPECT_EQ(info.minValue, -12.0f);
   EXPECT_EQ(info.maxValue, 12.0f);
   CFRelease(info.cfNameString);
-  EXPECT_EQ(AudioUnitGetProperty(instance.unit, kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, 2, &info, &size),
+  EXPECT_EQ(AudioUnitGetProperty(instance.unit, kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, 3, &info, &size),
             kAudioUnitErr_InvalidParameter);
   EXPECT_EQ(AudioUnitGetProperty(instance.unit, kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Group, 0, &info, &size),
             kAudioUnitErr_InvalidScope);
@@ -192,7 +191,7 @@ TEST_F(SdkTest, ParametersGoToTheElementOfTheirScope) {
   const Case cases[] = {
       {"global gain", kAudioUnitScope_Global, 0, TEST_SINE_PARAMETER_GAIN, noErr},
       {"global element 1", kAudioUnitScope_Global, 1, TEST_SINE_PARAMETER_GAIN, kAudioUnitErr_InvalidElement},
-      {"indexed id beyond the count", kAudioUnitScope_Global, 0, 2, kAudioUnitErr_InvalidParameter},
+      {"indexed id beyond the count", kAudioUnitScope_Global, 0, 3, kAudioUnitErr_InvalidParameter},
       {"output bus 3", kAudioUnitScope_Output, 3, 0, kAudioUnitErr_InvalidElement},
       {"group 15 keyed", kAudioUnitScope_Group, 15, 1000, noErr},
       {"group 16", kAudioUnitScope_Group, 16, 0, kAudioUnitErr_InvalidElement},
@@ -337,7 +336,7 @@ TEST_F(SdkTest, ClassInfoStateRoundTrip) {
   EXPECT_STREQ(CFStringGetCStringPtr(static_cast<CFStringRef>(CFDictionaryGetValueForText(dictionary, "name"))),
                "Sine Default");
   CFDataRef data = static_cast<CFDataRef>(CFDictionaryGetValueForText(dictionary, "data"));
-  ASSERT_EQ(CFDataGetLength(data), 16);
+  ASSERT_EQ(CFDataGetLength(data), 8 * TEST_SINE_PARAMETER_COUNT);  // id and value per parameter
   const uint8_t gainEntry[] = {0, 0, 0, 0, 0x3E, 0x80, 0, 0};  // id 0, 0.25f big-endian
   EXPECT_EQ(memcmp(CFDataGetBytePtr(data), gainEntry, 8), 0);
 
@@ -387,12 +386,44 @@ TEST_F(SdkTest, ANoteBeyondTheNoteSetStealsTheOldest) {
   Play(events, 256, 256);
   TestSineCounters counters = Counters();
   EXPECT_EQ(counters.kills, 1u);
+  EXPECT_EQ(counters.lastKilledKey, 60u);
   EXPECT_EQ(counters.soundingNotes, TEST_SINE_NOTES);
   // Key 60 was the one stolen: its note off finds nothing; key 61's ends one note.
   Play({{0, 0x80, 60, 0}}, 256, 256);
   EXPECT_EQ(Counters().soundingNotes, TEST_SINE_NOTES);
   Play({{0, 0x80, 61, 0}}, 256, 256);
   EXPECT_EQ(Counters().soundingNotes, TEST_SINE_NOTES - 1);
+}
+
+TEST_F(SdkTest, StealingTakesTheOldestReleasedNoteBeforeAnyHeldOne) {
+  Configure(1, 256);
+  ASSERT_EQ(AuHostInstanceSetParameter(&instance, TEST_SINE_PARAMETER_RELEASE, 48000), noErr);
+  std::vector<AuHostEvent> events;
+  for (uint8_t i = 0; i < TEST_SINE_NOTES; i++) events.push_back({i, 0x90, static_cast<uint8_t>(60 + i), 100});
+  Play(events, 256, 256);
+  // 65 is released before 63; both fade on, so all eight still sound.
+  Play({{10, 0x80, 65, 0}, {20, 0x80, 63, 0}}, 256, 256);
+  EXPECT_EQ(Counters().soundingNotes, TEST_SINE_NOTES);
+  Play({{0, 0x90, 80, 100}}, 256, 256);
+  EXPECT_EQ(Counters().lastKilledKey, 65u);
+  Play({{0, 0x90, 81, 100}}, 256, 256);
+  EXPECT_EQ(Counters().lastKilledKey, 63u);
+  // No released note is left: the oldest held one (60) goes.
+  Play({{0, 0x90, 82, 100}}, 256, 256);
+  TestSineCounters counters = Counters();
+  EXPECT_EQ(counters.lastKilledKey, 60u);
+  EXPECT_EQ(counters.kills, 3u);
+  EXPECT_EQ(counters.soundingNotes, TEST_SINE_NOTES);
+}
+
+TEST_F(SdkTest, AReleasedNoteFadesAndEndsAfterItsTail) {
+  Configure(1, 256);
+  ASSERT_EQ(AuHostInstanceSetParameter(&instance, TEST_SINE_PARAMETER_RELEASE, 300), noErr);
+  std::vector<float> left = Play({{0, 0x90, 69, 127}, {100, 0x80, 69, 0}}, 768, 256);
+  EXPECT_NE(left[350], 0.0f);  // within the tail
+  EXPECT_LT(fabsf(left[390]), 0.05f);
+  for (size_t i = 400; i < left.size(); i++) ASSERT_EQ(left[i], 0.0f) << i;
+  EXPECT_EQ(Counters().soundingNotes, 0u);
 }
 
 TEST_F(SdkTest, ResetKillsEveryNoteAndDropsQueuedOnes) {
@@ -450,6 +481,65 @@ TEST_F(SdkTest, TheViewFactoryOfTheBundle) {
   EXPECT_EQ(ToolkitHeadlessViewCount(), views);
   EXPECT_EQ(Counters().viewsOpen, 0u);
   AuHostViewClose(&first);  // a closed view does nothing
+}
+
+TEST_F(SdkTest, HostCallbacksAnswerWhatTheHostReports) {
+  Configure(1, 256);
+  struct Case {
+    const char *what;
+    bool reportTempo, reportTransport, playing;
+    Float64 tempo;
+    OSStatus tempoStatus, transportStatus;
+  };
+  const Case cases[] = {
+      {"tempo and transport", true, true, true, 140, noErr, noErr},
+      {"a stopped transport", true, true, false, 90, noErr, noErr},
+      {"a tempo of 0 is not reported", true, true, true, 0, -1, noErr},
+      {"neither reported", false, false, false, 120, -1, -1},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.what);
+    instance.reportTempo = test.reportTempo;
+    instance.reportTransport = test.reportTransport;
+    instance.playing = test.playing;
+    instance.tempo = test.tempo;
+    Float64 before = instance.sampleTime;
+    Play({}, 256, 256);
+    TestSineCounters counters = Counters();
+    EXPECT_EQ(counters.tempoStatus, test.tempoStatus);
+    EXPECT_EQ(counters.transportStatus, test.transportStatus);
+    if (test.tempoStatus == noErr) {
+      EXPECT_EQ(counters.tempo, test.tempo);
+    }
+    if (test.transportStatus == noErr) {
+      EXPECT_EQ(counters.playing != 0, test.playing);
+      EXPECT_EQ(counters.sampleInTimeLine, before);
+    }
+  }
+  // Without the callbacks set, the SDK says it cannot ask.
+  HostCallbackInfo none = {};
+  ASSERT_EQ(AudioUnitSetProperty(instance.unit, kAudioUnitProperty_HostCallbacks, kAudioUnitScope_Global, 0, &none,
+                                 sizeof(none)),
+            noErr);
+  Play({}, 256, 256);
+  EXPECT_EQ(Counters().tempoStatus, kAudioUnitErr_CannotDoInCurrentContext);
+  EXPECT_EQ(Counters().transportStatus, kAudioUnitErr_CannotDoInCurrentContext);
+}
+
+TEST_F(SdkTest, ThePresentPresetIsTheFactoryOneMadeCurrent) {
+  AUPreset preset = {};
+  uint32_t size = sizeof(preset);
+  ASSERT_EQ(AudioUnitGetProperty(instance.unit, kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, &preset,
+                                 &size),
+            noErr);
+  EXPECT_EQ(preset.presetNumber, 0);
+  EXPECT_STREQ(CFStringGetCStringPtr(preset.presetName), "Sine Default");
+  CFRelease(preset.presetName);
+  Float64 seconds = -1;
+  size = sizeof(seconds);
+  ASSERT_EQ(AudioUnitGetProperty(instance.unit, kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0, &seconds, &size),
+            noErr);
+  EXPECT_EQ(seconds, 0.0);
 }
 
 TEST_F(SdkTest, CallsThatTheComponentDoesNotAnswer) {

@@ -14,7 +14,8 @@
 class TestSineInstrument;
 
 // Left gets the sine, right half of it, so the channels can be told apart.
-// A release stops the note at its frame without a tail.
+// A release fades the note out over the release parameter's frames (at once
+// when it is 0) and then ends it.
 class SineNote : public SynthNote {
  public:
   bool Attack(const MusicDeviceNoteParams &params) override {
@@ -42,6 +43,7 @@ class TestSineInstrument : public AUMonotimbralInstrumentBase {
     Globals()->UseIndexedParameters(TEST_SINE_PARAMETER_COUNT);
     Globals()->SetParameter(TEST_SINE_PARAMETER_GAIN, 1.0f);
     Globals()->SetParameter(TEST_SINE_PARAMETER_DETUNE, 0.0f);
+    Globals()->SetParameter(TEST_SINE_PARAMETER_RELEASE, 0.0f);
     SetAFactoryPresetAsCurrent({0, CFSTR("Sine Default")});
   }
 
@@ -55,11 +57,17 @@ class TestSineInstrument : public AUMonotimbralInstrumentBase {
     if (scope != kAudioUnitScope_Global) return kAudioUnitErr_InvalidScope;
     if (id >= TEST_SINE_PARAMETER_COUNT) return kAudioUnitErr_InvalidParameter;
     info.flags = kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsWritable;
-    FillInParameterName(info, CFStringCreateWithCString(id == TEST_SINE_PARAMETER_GAIN ? "Gain" : "Detune"), true);
+    struct Info {
+      const char *name;
+      float minimum, maximum, fallback;
+    };
+    static const Info table[TEST_SINE_PARAMETER_COUNT] = {
+        {"Gain", 0, 1, 1}, {"Detune", -12, 12, 0}, {"Release", 0, 48000, 0}};
+    FillInParameterName(info, CFStringCreateWithCString(table[id].name), true);
     info.unit = kAudioUnitParameterUnit_Generic;
-    info.minValue = id == TEST_SINE_PARAMETER_GAIN ? 0.0f : -12.0f;
-    info.maxValue = id == TEST_SINE_PARAMETER_GAIN ? 1.0f : 12.0f;
-    info.defaultValue = id == TEST_SINE_PARAMETER_GAIN ? 1.0f : 0.0f;
+    info.minValue = table[id].minimum;
+    info.maxValue = table[id].maximum;
+    info.defaultValue = table[id].fallback;
     return noErr;
   }
 
@@ -92,10 +100,16 @@ class TestSineInstrument : public AUMonotimbralInstrumentBase {
         TestSineCounters counters = {};
         counters.soundingNotes = CountSoundingNotes();
         counters.kills = kills;
+        counters.lastKilledKey = lastKilledKey;
         counters.nonNoteEvents = nonNoteEvents.load();
         counters.lastNonNoteStatus = lastNonNoteStatus.load();
         counters.viewsOpen = viewsOpen.load();
         counters.framesRendered = framesRendered.load();
+        counters.tempoStatus = tempoStatus;
+        counters.transportStatus = transportStatus;
+        counters.tempo = hostTempo;
+        counters.sampleInTimeLine = hostSample;
+        counters.playing = hostPlaying;
         memcpy(outData, &counters, sizeof(counters));
         return noErr;
       }
@@ -114,6 +128,13 @@ class TestSineInstrument : public AUMonotimbralInstrumentBase {
 
   OSStatus Render(AudioUnitRenderActionFlags &ioActionFlags, const AudioTimeStamp &timeStamp,
                   uint32_t frames) override {
+    Float64 tempo = 0, sample = 0;
+    Boolean playing = false;
+    tempoStatus = CallHostBeatAndTempo(nullptr, &tempo);
+    transportStatus = CallHostTransportState(&playing, nullptr, &sample, nullptr, nullptr, nullptr);
+    hostTempo = tempo;
+    hostSample = sample;
+    hostPlaying = playing;
     OSStatus status = AUMonotimbralInstrumentBase::Render(ioActionFlags, timeStamp, frames);
     framesRendered += frames;
     return status;
@@ -122,9 +143,12 @@ class TestSineInstrument : public AUMonotimbralInstrumentBase {
   uint32_t Version() override { return 0x00010000; }
 
   SineNote notes[TEST_SINE_NOTES];
-  uint32_t kills = 0;
+  uint32_t kills = 0, lastKilledKey = 0;
   std::atomic<uint32_t> nonNoteEvents{0}, lastNonNoteStatus{0}, viewsOpen{0};
   std::atomic<uint64_t> framesRendered{0};
+  OSStatus tempoStatus = 0, transportStatus = 0;
+  Float64 hostTempo = 0, hostSample = 0;
+  bool hostPlaying = false;
   ToolkitView *view = nullptr;
 };
 
@@ -134,7 +158,9 @@ void SineNote::Release(uint32_t frame) {
 }
 
 void SineNote::Kill(uint32_t frame) {
-  static_cast<TestSineInstrument *>(GetAudioUnit())->kills++;
+  TestSineInstrument *instrument = static_cast<TestSineInstrument *>(GetAudioUnit());
+  instrument->kills++;
+  instrument->lastKilledKey = static_cast<uint32_t>(GetPitch());
   SynthNote::Kill(frame);
 }
 
@@ -142,9 +168,11 @@ OSStatus SineNote::Render(uint64_t absoluteSampleFrame, uint32_t frames, AudioBu
                           uint32_t numOutputs) {
   if (numOutputs == 0 || outputs[0]->mNumberBuffers == 0) return noErr;
   AUElement *globals = GetAudioUnit()->Globals();
-  AudioUnitParameterValue gain = 0, detune = 0;
+  AudioUnitParameterValue gain = 0, detune = 0, release = 0;
   globals->GetParameter(TEST_SINE_PARAMETER_GAIN, &gain);
   globals->GetParameter(TEST_SINE_PARAMETER_DETUNE, &detune);
+  globals->GetParameter(TEST_SINE_PARAMETER_RELEASE, &release);
+  uint64_t tail = release > 0 ? static_cast<uint64_t>(release) : 0;
   double frequency = 440.0 * pow(2.0, (GetPitch() + detune - 69.0) / 12.0);
   double increment = 2.0 * M_PI * frequency / SampleRate();
   uint64_t start = GetAbsoluteStartFrame();
@@ -153,11 +181,15 @@ OSStatus SineNote::Render(uint64_t absoluteSampleFrame, uint32_t frames, AudioBu
   for (uint32_t i = 0; i < frames; i++) {
     uint64_t frame = absoluteSampleFrame + i;
     if (frame < start) continue;
+    float fade = 1.0f;
     if (frame >= releaseAt) {
-      NoteEnded(i);
-      return noErr;
+      if (frame >= releaseAt + tail) {
+        NoteEnded(i);
+        return noErr;
+      }
+      fade = 1.0f - static_cast<float>(frame - releaseAt) / static_cast<float>(tail);
     }
-    float sample = static_cast<float>(sin(phase)) * amplitude * gain;
+    float sample = static_cast<float>(sin(phase)) * amplitude * gain * fade;
     phase += increment;
     left[i] += sample;
     if (right) right[i] += 0.5f * sample;

@@ -25,7 +25,9 @@ bool AuHostPluginLoad(const char *path, AuHostPlugin *plugin, char *error) {
              status == BUNDLE_INFO_UNREADABLE ? "missing or unreadable" : "malformed");
     return false;
   }
-  plugin->handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  // Never unmapped, as hosts keep plug-ins: values the plug-in made (their
+  // release functions) and its constant strings stay valid after the unload.
+  plugin->handle = dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!plugin->handle) {
     snprintf(error, AUHOST_ERROR_MAX, "%s", dlerror());
     return false;

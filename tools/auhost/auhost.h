@@ -25,7 +25,8 @@ struct AuHostPlugin {
 // with a reason in error (AUHOST_ERROR_MAX bytes) when the description is
 // missing or malformed, the object does not load or the factory is not there.
 bool AuHostPluginLoad(const char *path, AuHostPlugin *plugin, char *error);
-// Closes the object; every instance must be closed first.
+// Lets go of the object, which stays mapped for the rest of the process;
+// every instance must be closed first.
 void AuHostPluginUnload(AuHostPlugin *plugin);
 
 // The host side of one instance: the unit, its output buffers, the time

@@ -1,10 +1,10 @@
 // solvane_auhost: loads a plug-in's shared object, prints what it describes
-// and runs the host checks against it on the headless toolkit.
+// and runs the host checks against it on the toolkit backend it was built with.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "platform/toolkit/headless/headless.h"
+#include "tools/auhost/backend.h"
 #include "tools/auhost/checks.h"
 
 static void Usage() {
@@ -15,29 +15,18 @@ static void Usage() {
   fprintf(stderr, "\n");
 }
 
-// Between blocks on the main thread: the main loop's turn and a tick of
-// every view's timer, as a windowing system gives them.
-static void Between(void *) {
-  if (!ToolkitIsMainThread()) return;
-  ToolkitMainThreadPump();
-  for (uint64_t i = 0; i < ToolkitHeadlessViewCount(); i++) ToolkitHeadlessViewTimer(ToolkitHeadlessViewAt(i));
-}
-
 int main(int argc, char **argv) {
   if (argc < 2) {
     Usage();
     return 2;
   }
-  ToolkitHeadlessSetMainThread();
   AuHostCheckOptions options = {};
-  options.between = Between;
+  options.between = AuHostBackendBetween;
   options.key = 60;
   options.velocity = 100;
   options.parameter = 0;
   options.valueA = 1.0f;
   options.valueB = 0.5f;
-  static int window;
-  options.window = reinterpret_cast<ToolkitWindow *>(&window);
   const char *chosen[64];
   int chosenCount = 0;
   for (int i = 2; i < argc; i++) {
@@ -56,15 +45,18 @@ int main(int argc, char **argv) {
       return 2;
     }
   }
+  const char *backend = "";
+  AuHostBackendStart(&options.window, &backend);
   AuHostPlugin plugin;
   char error[AUHOST_ERROR_MAX];
   if (!AuHostPluginLoad(argv[1], &plugin, error)) {
     fprintf(stderr, "solvane_auhost: %s\n", error);
+    AuHostBackendStop(options.window);
     return 1;
   }
   options.plugin = &plugin;
-  printf("%s: %s (%s), factory %s, version 0x%08x\n", argv[1], plugin.info.name, plugin.info.identifier,
-         plugin.info.factory, plugin.info.version);
+  printf("%s: %s (%s), factory %s, version 0x%08x, on the %s\n", argv[1], plugin.info.name, plugin.info.identifier,
+         plugin.info.factory, plugin.info.version, backend);
   int failures = 0, run = 0;
   for (uint32_t i = 0; i < AuHostCheckCount; i++) {
     bool wanted = chosenCount == 0;
@@ -76,6 +68,7 @@ int main(int argc, char **argv) {
     run++;
   }
   AuHostPluginUnload(&plugin);
+  AuHostBackendStop(options.window);
   if (run == 0) {
     Usage();
     return 2;
