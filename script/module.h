@@ -1,12 +1,17 @@
-// One script module as the tokenizer and the compile-error printers see it:
-// its name and its source text.
+// One script module: its name and source text as the tokenizer and the
+// error printers see them, and what module compilation records about it.
 #pragma once
 #include <stdint.h>
 
-// Module compilation adds the rest of the record (first global slot, module
-// list link, importer, root node, base-module flag) after these fields.
+struct ScriptNode;
+
 struct ScriptModule {
   const char *name;    // zero-terminated, e.g. "__input__"; printed in error headers
   const char *source;  // the module's text; needs no terminating zero
   uint64_t length;     // bytes of text
+  uint64_t firstGlobal;    // index of the module's first slot in the run's global value table
+  ScriptModule *next;      // next module in the run's module list
+  ScriptModule *importer;  // module whose import caused this one; null for the host's script
+  ScriptNode *root;        // root of the module's tree
+  bool baseModule;         // set for "__base_module__"
 };
