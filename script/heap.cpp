@@ -237,6 +237,10 @@ bool ScriptHeapCollect(ScriptContext *context) {
   if (freed <= context->heapCount / 5) {
     uint64_t oldCount = context->heapCount;
     uint64_t newCount = oldCount * 2;
+    if (newCount > ScriptHeapEntryLimit) {
+      context->freeHead = head;
+      return false;
+    }
     ScriptHeapEntry *grown = static_cast<ScriptHeapEntry *>(ScriptMemoryReallocate(
         context, context->heap, oldCount * sizeof(ScriptHeapEntry), newCount * sizeof(ScriptHeapEntry)));
     if (!grown) {
@@ -293,6 +297,20 @@ uint64_t ScriptHeapNewString(ScriptContext *context, const void *bytes, uint64_t
   entry->kind = TOKEN_STR;
   entry->a = length;
   entry->b = reinterpret_cast<uint64_t>(copy);
+  return index;
+}
+
+uint64_t ScriptHeapAdoptString(ScriptContext *context, uint8_t *bytes, uint64_t length) {
+  uint64_t index = ScriptHeapAllocate(context);
+  if (!index) {
+    ScriptMemoryFree(context, bytes, length);
+    return 0;
+  }
+  ScriptHeapEntry *entry = &context->heap[index];
+  entry->kind = TOKEN_STR;
+  entry->a = length;
+  entry->b = reinterpret_cast<uint64_t>(length ? bytes : nullptr);
+  if (!length) ScriptMemoryFree(context, bytes, 0);
   return index;
 }
 

@@ -5,6 +5,10 @@
 
 #include "script/context.h"
 
+// Concatenations keep their parts' indices in 32 bits, so the table never
+// grows past this many entries.
+const uint64_t ScriptHeapEntryLimit = uint64_t(1) << 32;
+
 // Sets up the table of a new run: entry 0 null, entry 1 free and the free
 // head. False after printing the out-of-memory message.
 bool ScriptHeapInitialise(ScriptContext *context);
@@ -35,6 +39,8 @@ bool ScriptCopyStringBytes(ScriptContext *context, uint64_t index, uint8_t *dest
 
 // New entries; 0 on out-of-memory. The caller makes them reachable.
 uint64_t ScriptHeapNewString(ScriptContext *context, const void *bytes, uint64_t length);
+// A string entry that takes over bytes from ScriptMemoryAllocate (freed on failure).
+uint64_t ScriptHeapAdoptString(ScriptContext *context, uint8_t *bytes, uint64_t length);
 // A struct of count fields with those values and flags (both may be null for all 0).
 uint64_t ScriptHeapNewStruct(ScriptContext *context, const uint64_t *fields, const uint8_t *flags, uint64_t count);
 

@@ -2,13 +2,11 @@
 // heap, the first task, the globals and the limits.
 #include "script/run_context.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "script/heap.h"
 #include "script/task.h"
-
-const ScriptExternalFunction *ScriptHostFunctionTable = nullptr;
-uint64_t ScriptHostFunctionCount = 0;
 
 ScriptLimits ScriptDefaultLimits() {
   ScriptLimits limits;
@@ -30,18 +28,18 @@ bool ScriptContextInitialise(ScriptContext *context, const ScriptLimits *limits)
   return true;
 }
 
+// Globals are sized by module compilation with plain allocations, outside the counted memory.
 bool ScriptContextSetGlobalCount(ScriptContext *context, uint64_t count) {
-  uint64_t *values = static_cast<uint64_t *>(ScriptMemoryAllocate(context, count * 8));
-  uint8_t *flags = static_cast<uint8_t *>(ScriptMemoryAllocate(context, count));
+  uint64_t *values = static_cast<uint64_t *>(calloc(count ? count : 1, 8));
+  uint8_t *flags = static_cast<uint8_t *>(calloc(count ? count : 1, 1));
   if (!values || !flags) {
-    ScriptMemoryFree(context, values, values ? count * 8 : 0);
-    ScriptMemoryFree(context, flags, flags ? count : 0);
+    free(values);
+    free(flags);
+    ScriptReportOutOfMemory(context);
     return false;
   }
-  memset(values, 0, count * 8);
-  memset(flags, 0, count);
-  ScriptMemoryFree(context, context->globals, context->globalCount * 8);
-  ScriptMemoryFree(context, context->globalFlags, context->globalCount);
+  free(context->globals);
+  free(context->globalFlags);
   context->globals = values;
   context->globalFlags = flags;
   context->globalCount = count;
@@ -55,8 +53,8 @@ void ScriptContextDestroy(ScriptContext *context) {
     ScriptTaskListRemove(context, task);
     ScriptTaskFree(context, task);
   }
-  ScriptMemoryFree(context, context->globals, context->globalCount * 8);
-  ScriptMemoryFree(context, context->globalFlags, context->globalCount);
+  free(context->globals);
+  free(context->globalFlags);
   context->globals = nullptr;
   context->globalFlags = nullptr;
   context->globalCount = 0;

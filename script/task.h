@@ -21,3 +21,16 @@ ScriptTask *ScriptReadyPop(ScriptContext *context);
 // Grows a task's locals arrays to hold at least count entries (exactly count
 // when they were too short). False on out-of-memory.
 bool ScriptTaskReserveLocals(ScriptContext *context, ScriptTask *task, uint64_t count);
+
+struct ScriptMachine;
+
+// The instructions of tasks, as machine handlers (results as in vm.h).
+// OP_FUNCTION_ASYNC: a new task for the function value on top, its id in its place.
+int ScriptTaskStart(ScriptMachine *machine);
+// TOKEN_AWAIT: the end of a task, or a wait on a list of task ids.
+int ScriptTaskAwait(ScriptMachine *machine);
+// A built-in returned the block kind: suspend the task inside the call and switch.
+int ScriptTaskBlockInBuiltin(ScriptMachine *machine);
+// The function ScriptRunFunction was called for returned, or OP_END ran:
+// finishes the run with 1, or 0 after reporting unfinished tasks.
+int ScriptTaskEndOfRun(ScriptMachine *machine);
