@@ -91,14 +91,21 @@ bool ScriptGlobalsGrow(ScriptContext *context, uint64_t count) {
     return false;
   }
   if (!count) return true;
-  uint64_t *globals = static_cast<uint64_t *>(realloc(context->globals, total * sizeof(uint64_t)));
-  if (globals) context->globals = globals;
-  uint8_t *flags = static_cast<uint8_t *>(realloc(context->globalFlags, total));
-  if (flags) context->globalFlags = flags;
-  if (!globals || !flags) {
-    ScriptPrint("%s", ScriptOutOfMemoryMessage);
+  // Both tables are counted against the run's memory cap; a failure has printed the message.
+  uint64_t *globals = static_cast<uint64_t *>(
+      ScriptMemoryReallocate(context, context->globals, context->globalCount * 8, total * 8));
+  if (!globals) return false;
+  context->globals = globals;
+  uint8_t *flags =
+      static_cast<uint8_t *>(ScriptMemoryReallocate(context, context->globalFlags, context->globalCount, total));
+  if (!flags) {
+    // Keep the value table's accounting consistent with the old count.
+    uint64_t *shrunk = static_cast<uint64_t *>(
+        ScriptMemoryReallocate(context, context->globals, total * 8, context->globalCount * 8));
+    if (shrunk) context->globals = shrunk;
     return false;
   }
+  context->globalFlags = flags;
   memset(context->globals + context->globalCount, 0, count * sizeof(uint64_t));
   memset(context->globalFlags + context->globalCount, 0, count);
   context->globalCount = total;
