@@ -16,9 +16,6 @@
 #include "script/types.h"
 #include "script/typing.h"
 
-const ScriptExternalFunction *ScriptExternalFunctionTable = nullptr;
-uint64_t ScriptExternalFunctionCount = 0;
-
 namespace {
 
 const char ScriptInlineText[] = "#inline";
@@ -114,8 +111,8 @@ bool ScriptGlobalsGrow(ScriptContext *context, uint64_t count) {
 
 // The first host-function row whose name is exactly the declaration's, or -1.
 int64_t ScriptExternalFunctionFind(const ScriptToken *name) {
-  for (uint64_t row = 0; row < ScriptExternalFunctionCount; row++) {
-    const char *rowName = ScriptExternalFunctionTable[row].name;
+  for (uint64_t row = 0; row < ScriptHostFunctionCount; row++) {
+    const char *rowName = ScriptHostFunctionTable[row].name;
     if (rowName && strlen(rowName) == name->length && memcmp(rowName, name->text, name->length) == 0)
       return static_cast<int64_t>(row);
   }
