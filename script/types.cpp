@@ -131,7 +131,8 @@ bool ScriptTypeIsAssignable(const ScriptNode *target, const ScriptNode *source) 
     case TOKEN_ERR:
       return ScriptTypeEquals(source, target->child);
     case TOKEN_ANYTYPE:
-      return source->kind != TOKEN_VOID;
+      // One value is boxed: a tuple is several (and void none).
+      return source->kind != TOKEN_VOID && source->kind != TOKEN_TUPLE;
     default:
       return false;
   }

@@ -30,7 +30,7 @@ bool ScriptTypeEquals(const ScriptNode *a, const ScriptNode *b);
 
 // Whether a value of type source may stand where target is declared with an
 // implicit conversion: derived handle to base handle, base inttype to derived
-// inttype, T to err[T], anything but void to anytype.
+// inttype, T to err[T], any single value (not void, not a tuple) to anytype.
 bool ScriptTypeIsAssignable(const ScriptNode *target, const ScriptNode *source);
 
 // After assignability said yes: the node to use in value's place (a

@@ -157,7 +157,7 @@ TEST(ScriptTypeRelations, Assignability) {
       {"err[S]", "null", true},   {"err[int]", "0", true},    {"anytype", "int", true},
       {"anytype", "S", true},     {"anytype", "null", true},  {"anytype", "void", false},
       {"int", "0", false},        {"int", "int", false},      {"S", "null", false},
-      {"float", "int", false},    {"str", "null", false},
+      {"float", "int", false},    {"str", "null", false},     {"anytype", "tuple[int, str]", false},
   };
   Types types{TypeTable(TextsOf(cases))};
   for (const PairCase &c : cases)
