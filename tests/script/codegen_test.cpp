@@ -477,7 +477,9 @@ std::string LineRows(const CompiledScript &script, const char *function) {
     const ScriptLineEntry &entry = builder.lines[i];
     if (entry.offset < start || entry.module != &script.compilation.input) continue;
     EXPECT_NE(entry.function, nullptr);
-    if (entry.function) EXPECT_EQ(std::string(entry.function->text, entry.function->length), function);
+    if (entry.function) {
+      EXPECT_EQ(std::string(entry.function->text, entry.function->length), function);
+    }
     rows += std::to_string(entry.offset - start) + ":" + std::to_string(entry.line) + " ";
   }
   return rows;
