@@ -103,6 +103,18 @@ bool ScriptCodegenDispatch(ScriptTokenizer *tokenizer, ScriptNode *node, Functio
   }
 }
 
+// Statements that never leave a value, whatever their type field holds.
+bool ScriptIsPlainStatement(uint8_t kind) {
+  switch (kind) {
+    case TOKEN_RETURN: case NODE_RETURN_VALUES: case TOKEN_ASSERT: case TOKEN_RETERR: case TOKEN_IF:
+    case NODE_IF_IN: case TOKEN_WHILE: case TOKEN_FOR: case NODE_FOR_IN: case TOKEN_BREAK: case TOKEN_CONTINUE:
+    case NODE_BLOCK:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 bool FunctionBuilderRecurse(ScriptTokenizer *tokenizer, ScriptNode *node, FunctionBuilder *builder, bool store) {
@@ -117,7 +129,9 @@ bool FunctionBuilderRecurse(ScriptTokenizer *tokenizer, ScriptNode *node, Functi
   return ok;
 }
 
+
 bool ScriptCodegenStatementResult(ScriptTokenizer *tokenizer, const ScriptNode *statement, FunctionBuilder *builder) {
+  if (ScriptIsPlainStatement(statement->kind)) return true;
   uint32_t values = ScriptValueCount(statement->type);
   if (!values) return true;
   switch (statement->kind) {

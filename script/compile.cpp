@@ -16,9 +16,6 @@
 #include "script/types.h"
 #include "script/typing.h"
 
-const ScriptExternalFunction *ScriptExternalFunctionTable = nullptr;
-uint64_t ScriptExternalFunctionCount = 0;
-
 namespace {
 
 const char ScriptInlineText[] = "#inline";
@@ -91,14 +88,21 @@ bool ScriptGlobalsGrow(ScriptContext *context, uint64_t count) {
     return false;
   }
   if (!count) return true;
-  uint64_t *globals = static_cast<uint64_t *>(realloc(context->globals, total * sizeof(uint64_t)));
-  if (globals) context->globals = globals;
-  uint8_t *flags = static_cast<uint8_t *>(realloc(context->globalFlags, total));
-  if (flags) context->globalFlags = flags;
-  if (!globals || !flags) {
-    ScriptPrint("%s", ScriptOutOfMemoryMessage);
+  // Both tables are counted against the run's memory cap; a failure has printed the message.
+  uint64_t *globals = static_cast<uint64_t *>(
+      ScriptMemoryReallocate(context, context->globals, context->globalCount * 8, total * 8));
+  if (!globals) return false;
+  context->globals = globals;
+  uint8_t *flags =
+      static_cast<uint8_t *>(ScriptMemoryReallocate(context, context->globalFlags, context->globalCount, total));
+  if (!flags) {
+    // Keep the value table's accounting consistent with the old count.
+    uint64_t *shrunk = static_cast<uint64_t *>(
+        ScriptMemoryReallocate(context, context->globals, total * 8, context->globalCount * 8));
+    if (shrunk) context->globals = shrunk;
     return false;
   }
+  context->globalFlags = flags;
   memset(context->globals + context->globalCount, 0, count * sizeof(uint64_t));
   memset(context->globalFlags + context->globalCount, 0, count);
   context->globalCount = total;
@@ -107,8 +111,8 @@ bool ScriptGlobalsGrow(ScriptContext *context, uint64_t count) {
 
 // The first host-function row whose name is exactly the declaration's, or -1.
 int64_t ScriptExternalFunctionFind(const ScriptToken *name) {
-  for (uint64_t row = 0; row < ScriptExternalFunctionCount; row++) {
-    const char *rowName = ScriptExternalFunctionTable[row].name;
+  for (uint64_t row = 0; row < ScriptHostFunctionCount; row++) {
+    const char *rowName = ScriptHostFunctionTable[row].name;
     if (rowName && strlen(rowName) == name->length && memcmp(rowName, name->text, name->length) == 0)
       return static_cast<int64_t>(row);
   }

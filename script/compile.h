@@ -18,11 +18,6 @@ struct ScriptCompileState {
   ScriptModule *lastModule;
 };
 
-// The host-function table of the run under way: #extcall declarations bind
-// to the first row with their exact name. Set by whoever starts the run.
-extern const ScriptExternalFunction *ScriptExternalFunctionTable;
-extern uint64_t ScriptExternalFunctionCount;
-
 // Where the text of an imported module other than the base module comes
 // from: gives true with the text (which must outlive the run) or false, in
 // which case the module has no name and no text. None is installed by
@@ -34,7 +29,8 @@ extern ScriptModuleTextFunction ScriptModuleTextFind;
 extern const char ScriptBaseModuleName[];
 
 // Compiles one module from the tokenizer (at the start of its text, line 1)
-// into the context: code appended to the builder, globals added, the module
+// into the context, #extcall declarations bound to the first row of
+// ScriptHostFunctionTable with their exact name: code appended to the builder, globals added, the module
 // linked into the module list (also after a failure). context->builder and
 // context->compile must be set. True on success; every error was printed.
 // The context's current root and the builder's current module are as they
@@ -47,3 +43,7 @@ ScriptContext *ScriptCompileContextCurrent();
 // What the scope pass calls for an import node while a compile is under way:
 // compiles the imported module (refusing cycles) and enters its names.
 bool ScriptCompileImport(ScriptTokenizer *tokenizer, ScriptNode *import, ScriptScope *scope);
+// The same into a context given: the import node's path child names the
+// module; the tokenizer's module is the importer.
+bool ScriptCompileImportInto(ScriptContext *context, ScriptTokenizer *tokenizer, ScriptNode *import,
+                             ScriptScope *scope);

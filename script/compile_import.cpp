@@ -76,6 +76,12 @@ bool ScriptEnterInlineNames(ScriptTokenizer *tokenizer, ScriptModule *module, Sc
 }  // namespace
 
 bool ScriptCompileImport(ScriptTokenizer *tokenizer, ScriptNode *import, ScriptScope *scope) {
+  ScriptContext *context = ScriptCompileContextCurrent();
+  return context && ScriptCompileImportInto(context, tokenizer, import, scope);
+}
+
+bool ScriptCompileImportInto(ScriptContext *context, ScriptTokenizer *tokenizer, ScriptNode *import,
+                             ScriptScope *scope) {
   const ScriptNode *pathNode = import->child;
   uint64_t length = pathNode ? pathNode->token.length : 0;
   char *path = ScriptArenaAllocateString(&ScriptCompilerArena, length + 1);
@@ -90,9 +96,8 @@ bool ScriptCompileImport(ScriptTokenizer *tokenizer, ScriptNode *import, ScriptS
     ScriptReportCycle(module);
     return false;
   }
-  ScriptContext *context = ScriptCompileContextCurrent();
   ScriptTokenizer fresh = ScriptTokenizerForModule(module);
-  if (!context || !ScriptCompileModule(&fresh, context, module)) return false;
+  if (!ScriptCompileModule(&fresh, context, module)) return false;
   import->module = module;
   if (!ScriptIsInlineImportNode(import)) return ScriptScopeAdd(tokenizer, scope, import);
   return ScriptEnterInlineNames(tokenizer, module, scope);

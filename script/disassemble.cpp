@@ -67,17 +67,18 @@ const ScriptLineEntry *ScriptLineCursorAt(const FunctionBuilder *builder, uint64
   return nullptr;
 }
 
-void ScriptPrintHeading(const ScriptLineEntry *entry, const uint8_t *code, uint64_t offset, FILE *stream) {
+void ScriptPrintHeading(const ScriptLineEntry *entry, const uint8_t *code, uint64_t offset, int64_t shown,
+                        FILE *stream) {
   if (code[offset] == 0) {
-    fprintf(stream, "prelude at %" PRIu64 "\n", offset);
+    fprintf(stream, "prelude at %" PRId64 "\n", shown);
     return;
   }
   const char *module = entry && entry->module && entry->module->name ? entry->module->name : "??";
   if (entry && entry->function)
-    fprintf(stream, "function %.*s of '%s' at %" PRIu64 "\n", static_cast<int>(entry->function->length),
-            entry->function->text, module, offset);
+    fprintf(stream, "function %.*s of '%s' at %" PRId64 "\n", static_cast<int>(entry->function->length),
+            entry->function->text, module, shown);
   else
-    fprintf(stream, "function at %" PRIu64 "\n", offset);
+    fprintf(stream, "function at %" PRId64 "\n", shown);
 }
 
 }  // namespace
@@ -102,7 +103,7 @@ uint64_t ScriptInstructionLength(const uint8_t *code, uint64_t length, uint64_t 
   return size <= left ? size : 0;
 }
 
-void ScriptDisassemble(const FunctionBuilder *builder, uint64_t start, uint64_t end, FILE *stream) {
+void ScriptDisassemble(const FunctionBuilder *builder, uint64_t start, uint64_t end, uint64_t origin, FILE *stream) {
   const uint8_t *code = builder->code;
   if (end > builder->length) end = builder->length;
   uint64_t cursor = 0;
@@ -110,7 +111,7 @@ void ScriptDisassemble(const FunctionBuilder *builder, uint64_t start, uint64_t 
     uint8_t opcode = code[offset];
     const ScriptLineEntry *entry = ScriptLineCursorAt(builder, &cursor, offset);
     if (opcode == 0 || opcode == NODE_FUNCTION_BODY || opcode == TOKEN_EXTCALL)
-      ScriptPrintHeading(entry, code, offset, stream);
+      ScriptPrintHeading(entry, code, offset, static_cast<int64_t>(offset - origin), stream);
     uint64_t size = ScriptInstructionLength(code, builder->length, offset);
     const char *name = ScriptTokenKindName(opcode);
     char unknown[16];
@@ -118,7 +119,7 @@ void ScriptDisassemble(const FunctionBuilder *builder, uint64_t start, uint64_t 
       snprintf(unknown, sizeof unknown, "?%d", opcode);
       name = unknown;
     }
-    fprintf(stream, "%6" PRIu64 "  %s", offset, name);
+    fprintf(stream, "%6" PRId64 "  %s", static_cast<int64_t>(offset - origin), name);
     if (!size) {
       fprintf(stream, " (truncated)\n");
       return;
@@ -141,7 +142,7 @@ void ScriptDisassemble(const FunctionBuilder *builder, uint64_t start, uint64_t 
         break;
       case SHAPE_JUMP:
         fprintf(stream, " -> %" PRId64,
-                static_cast<int64_t>(offset + 1) + static_cast<int32_t>(ScriptReadLittle(operand, 4)));
+                static_cast<int64_t>(offset + 1 - origin) + static_cast<int32_t>(ScriptReadLittle(operand, 4)));
         break;
       case SHAPE_COUNT: case SHAPE_ROW:
         fprintf(stream, " %" PRIu64, ScriptReadLittle(operand, 2));

@@ -9,9 +9,9 @@ struct ScriptModule {
   const char *name;    // zero-terminated, e.g. "__input__"; printed in error headers
   const char *source;  // the module's text; needs no terminating zero
   uint64_t length;     // bytes of text
-  uint64_t firstGlobal;    // index of the module's first slot in the run's global value table
-  ScriptModule *next;      // next module in the run's module list
-  ScriptModule *importer;  // module whose import caused this one; null for the host's script
-  ScriptNode *root;        // root of the module's tree
-  bool baseModule;         // set for "__base_module__"
+  uint64_t firstGlobal = 0;      // index of the module's first slot in the run's global value table
+  ScriptModule *next = nullptr;  // next module in the run's module list
+  ScriptModule *importer = nullptr;  // module whose import caused this one; null for the host's script
+  ScriptNode *root = nullptr;    // root of the module's tree
+  bool baseModule = false;       // set for "__base_module__"
 };
