@@ -152,3 +152,9 @@ struct ScriptContext {
   uint64_t workCapacity;
 };
 
+
+// The host-function table of the run under way (rows 0 "Log" and 1
+// "RandomInt", then the caller's), process-wide for one ScriptExecute: the
+// #extcall binding looks names up in it and the machine indexes it by row.
+extern const ScriptExternalFunction *ScriptHostFunctionTable;
+extern uint64_t ScriptHostFunctionCount;

@@ -8,6 +8,9 @@
 #include "script/heap.h"
 #include "script/task.h"
 
+const ScriptExternalFunction *ScriptHostFunctionTable = nullptr;
+uint64_t ScriptHostFunctionCount = 0;
+
 ScriptLimits ScriptDefaultLimits() {
   ScriptLimits limits;
   limits.memoryLimit = ScriptDefaultMemoryLimit;

@@ -5,7 +5,6 @@
 #include <math.h>
 
 #include "script/codegen.h"
-#include "script/compile.h"
 #include "script/heap.h"
 #include "script/host.h"
 #include "script/print.h"
@@ -82,8 +81,8 @@ static int ScriptMachineExternalCall(ScriptMachine *machine) {
   const uint8_t *operand;
   if (!ScriptMachineOperand(machine, 2, &operand)) return SCRIPT_MALFORMED;
   uint16_t row = ScriptReadU16(operand);
-  if (row >= ScriptExternalFunctionCount) return SCRIPT_MALFORMED;
-  const ScriptExternalFunction *function = &ScriptExternalFunctionTable[row];
+  if (row >= ScriptHostFunctionCount) return SCRIPT_MALFORMED;
+  const ScriptExternalFunction *function = &ScriptHostFunctionTable[row];
   ScriptContext *context = machine->context;
   ScriptTask *task = machine->task;
   int kind;

@@ -44,23 +44,23 @@ struct TestAssembler {
     Byte(NODE_CALL);
     Byte(OP_END);
     rows.assign(ScriptTestBuiltinRows, ScriptTestBuiltinRows + 2);
-    ScriptExternalFunctionTable = rows.data();
-    ScriptExternalFunctionCount = rows.size();
+    ScriptHostFunctionTable = rows.data();
+    ScriptHostFunctionCount = rows.size();
   }
   ~TestAssembler() {
     ScriptContextDestroy(&context);
     EXPECT_EQ(context.memoryUsed, 0u);
     FunctionBuilderFree(&builder);
-    ScriptExternalFunctionTable = nullptr;
-    ScriptExternalFunctionCount = 0;
+    ScriptHostFunctionTable = nullptr;
+    ScriptHostFunctionCount = 0;
   }
   TestAssembler(const TestAssembler &) = delete;
   TestAssembler &operator=(const TestAssembler &) = delete;
 
   void AddHost(const char *name, ScriptHostFunction host) {
     rows.push_back({name, nullptr, host});
-    ScriptExternalFunctionTable = rows.data();
-    ScriptExternalFunctionCount = rows.size();
+    ScriptHostFunctionTable = rows.data();
+    ScriptHostFunctionCount = rows.size();
   }
 
   uint64_t Here() const { return builder.length; }

@@ -122,7 +122,7 @@ TEST(ScriptMachine, ErrorWithoutLineEntryNamesLineZeroAndNoSource) {
   as.End(0);
   CapturedOutput output;
   EXPECT_EQ(as.Run(start), 0);
-  EXPECT_EQ(output.Text(), "\x1b[0;33mRuntime error on line 0 of '??':\x1b[0m\nAssertion failed.\nBack trace:\n");
+  EXPECT_EQ(output.Text(), "\x1b[0;33mRuntime error on line 0 of '?""?':\x1b[0m\nAssertion failed.\nBack trace:\n");
 }
 
 // f(a, b, c) stores its arguments in three globals.
@@ -212,8 +212,8 @@ TEST(ScriptMachine, FiftyFirstValueOverflowsTheStack) {
     const char *text;
   };
   const Case cases[] = {
-      {TOKEN_NUMBER, 0, "\x1b[0;33mRuntime error on line 0 of '??':\x1b[0m\nStack overflow.\nBack trace:\n"},
-      {OP_DUPLICATE, 0, "\x1b[0;33mRuntime error on line 0 of '??':\x1b[0m\nStack overflow.\nBack trace:\n"},
+      {TOKEN_NUMBER, 0, "\x1b[0;33mRuntime error on line 0 of '?""?':\x1b[0m\nStack overflow.\nBack trace:\n"},
+      {OP_DUPLICATE, 0, "\x1b[0;33mRuntime error on line 0 of '?""?':\x1b[0m\nStack overflow.\nBack trace:\n"},
       {NODE_IDENTIFIER, -1, "Stack overflow.\n"},
   };
   for (const Case &c : cases) {
