@@ -44,6 +44,8 @@ const MessageCase MessageCases[] = {
     {"missing external function", "void Missing(int x) #extcall;\n", 1, "No such external function 'Missing'.\n", ""},
     {"name of the base module", "void Log(str x) {\n}\n", 1, "The identifier 'Log' was already used in this scope.\n",
      "It was declared in base library module.\n"},
+    {"library function name", "str StringTrim(str s) {\n  return s;\n}\n", 1,
+     "The identifier 'StringTrim' was already used in this scope.\n", "It was declared in base library module.\n"},
     {"import has no spelling", "#import \"lib\" lib;\n", 1, "Unrecognised #-token '#import'.\n", ""},
 };
 
@@ -154,6 +156,42 @@ TEST(ModuleCompile, FailedModuleIsStillLinkedAndStateRestored) {
   EXPECT_EQ(script.compilation.state.lastModule, &script.compilation.input);
   EXPECT_EQ(script.compilation.state.currentRoot, nullptr);
   EXPECT_EQ(script.compilation.builder.module, nullptr);
+}
+
+const char *const BaseModuleFunctions[] = {
+    "Log", "RandomInt", "StringSlice", "CharacterToByte", "StringFromByte", "StringContains", "StringTrim",
+    "StringSplitByCharacter", "StringSplitFirst", "StringSplitLast", "StringJoin", "StringEndsWith",
+    "StringStartsWith", "CharacterIsAlnum", "CharacterIsSpace", "CharacterIsDigit", "CharacterToUpperRaw",
+    "CharacterToLowerRaw", "StringToUpperRaw", "StringToLowerRaw", "StringRemoveOptionalPrefix",
+    "StringRemoveOptionalSuffix", "StringFind", "StringFindFirst", "StringFindLast", "StringReplaceFirst",
+    "StringReplaceLast", "StringReplaceAllWithCount", "StringReplaceAll", "StringRepeat", "StringParseFloat",
+    "StringParseInteger", "UUIDGenerate", "PathTrimTrailingSlash", "PathEnsureTrailingSlash",
+    "PathGetLeadingDirectories", "IntegerModulo", "IntegerAbsolute", "IntegerMaximum", "IntegerMinimum",
+    "IntegerClamp", "IntegerCountLeastSignificantZeroBits", "IntegerCountLeastSignificantOneBits",
+    "IntegerCountMostSignificantZeroBits", "IntegerCountMostSignificantOneBits", "IntegerCountOneBits",
+    "MathLinearRemap", "MathSign", "FloatAbsolute", "FloatMaximum", "FloatMinimum", "FloatClamp", "FloatClamp01",
+    "RandomFloat", "RandomFloat01", "_StringUTF8CodepointLength", "StringUTF8Advance", "StringUTF8Retreat",
+    "StringUTF8Count", "StringUTF8Decode", "StringUTF8Encode",
+};
+
+TEST(BaseModule, CompilesWithoutMessagesAndDefinesEveryLibraryFunction) {
+  CompiledScript script("");
+  ASSERT_TRUE(script.ok) << script.output.Text();
+  EXPECT_EQ(script.output.Text(), "");
+  const ScriptModule *base = script.compilation.state.firstModule;
+  ASSERT_NE(base, nullptr);
+  ASSERT_TRUE(base->baseModule);
+  uint64_t functions = 0;
+  for (const ScriptNode *declaration = base->root->child; declaration; declaration = declaration->sibling)
+    functions += declaration->kind == NODE_FUNCTION;
+  EXPECT_EQ(functions, sizeof BaseModuleFunctions / sizeof BaseModuleFunctions[0]);
+  for (const char *name : BaseModuleFunctions) {
+    uint64_t offset;
+    ASSERT_TRUE(ScriptFunctionCodeOffset(&script.compilation.context, base, name, &offset)) << name;
+    uint8_t first = script.compilation.builder.code[offset];
+    EXPECT_EQ(first, strcmp(name, "Log") == 0 || strcmp(name, "RandomInt") == 0 ? TOKEN_EXTCALL : NODE_FUNCTION_BODY)
+        << name;
+  }
 }
 
 // Module texts for imports other than the base module, by path.
