@@ -7,6 +7,7 @@
 
 #include "script/arena.h"
 #include "script/heap.h"
+#include "tests/script/scope_test_support.h"
 #include "tests/script/compile_test_support.h"
 
 namespace {
@@ -315,6 +316,54 @@ TEST(ModuleImport, ModuleImportingItselfIsACycle) {
   EXPECT_EQ(setting.output.Text(),
             "\x1b[0;33mGeneral error:\x1b[0m\nThere is a cyclic import dependency.\n"
             "- 'lib' is imported by 'lib'\n- 'lib' is imported by '__input__'\n");
+}
+
+}  // namespace
+
+namespace {
+
+ScriptNode *FirstOfKind(ScriptNode *node, uint8_t kind) {
+  std::vector<ScriptNode *> found;
+  std::set<const ScriptNode *> seen;
+  NodesFind(node, kind, "", &found, &seen);
+  return found.empty() ? nullptr : found[0];
+}
+
+// Generates the body of the input's function F again after the tree was
+// changed into a shape no source text gives.
+bool RecompileBody(CompiledScript &script) {
+  ScriptNode *function = nullptr;
+  for (ScriptNode *declaration = script.compilation.input.root->child; declaration; declaration = declaration->sibling)
+    if (declaration->kind == NODE_FUNCTION) function = declaration;
+  ScriptTokenizer tokenizer = ScriptTokenizerForModule(&script.compilation.input);
+  FunctionBuilder *builder = &script.compilation.builder;
+  builder->module = &script.compilation.input;
+  builder->firstGlobal = script.compilation.input.firstGlobal;
+  bool ok = FunctionBuilderRecurse(&tokenizer, function->child->sibling, builder, false);
+  builder->module = nullptr;
+  return ok;
+}
+
+TEST(CodegenTreeShapes, ForInWithoutADeclarationOnItsLeftIsRefused) {
+  CompiledScript script("void F(int[] l) {\n  for int x in l { }\n}\n");
+  ASSERT_TRUE(script.ok) << script.output.Text();
+  ScriptNode *loop = FirstOfKind(script.compilation.input.root, NODE_FOR_IN);
+  ASSERT_NE(loop, nullptr);
+  loop->child->kind = NODE_IDENTIFIER;
+  EXPECT_FALSE(RecompileBody(script));
+  EXPECT_EQ(script.output.Text(), script.Expected(2, "The left of a for-in statement must be a variable declaration.\n"));
+}
+
+TEST(CodegenTreeShapes, StoreIntoAMemberOfAnImportedModuleIsRefused) {
+  CompiledScript script("struct P { int x; };\nvoid F(P p) {\n  p.x = 1;\n}\n");
+  ASSERT_TRUE(script.ok) << script.output.Text();
+  ScriptNode *dot = FirstOfKind(script.compilation.input.root, TOKEN_DOT);
+  ASSERT_NE(dot, nullptr);
+  ScriptToken token = dot->token;
+  ScriptNode *path = ScriptNodeCreate(NODE_IMPORT_PATH, &token);
+  dot->child->type = path;  // the object now reads as an imported module
+  EXPECT_FALSE(RecompileBody(script));
+  EXPECT_EQ(script.output.Text(), script.Expected(3, "You cannot directly modify a variable from an imported module.\n"));
 }
 
 }  // namespace
