@@ -7,6 +7,7 @@
 
 #include "script/arena.h"
 #include "script/heap.h"
+#include "tests/script/scope_test_support.h"
 #include "tests/script/compile_test_support.h"
 
 namespace {
@@ -44,6 +45,8 @@ const MessageCase MessageCases[] = {
     {"missing external function", "void Missing(int x) #extcall;\n", 1, "No such external function 'Missing'.\n", ""},
     {"name of the base module", "void Log(str x) {\n}\n", 1, "The identifier 'Log' was already used in this scope.\n",
      "It was declared in base library module.\n"},
+    {"library function name", "str StringTrim(str s) {\n  return s;\n}\n", 1,
+     "The identifier 'StringTrim' was already used in this scope.\n", "It was declared in base library module.\n"},
     {"import has no spelling", "#import \"lib\" lib;\n", 1, "Unrecognised #-token '#import'.\n", ""},
 };
 
@@ -154,6 +157,42 @@ TEST(ModuleCompile, FailedModuleIsStillLinkedAndStateRestored) {
   EXPECT_EQ(script.compilation.state.lastModule, &script.compilation.input);
   EXPECT_EQ(script.compilation.state.currentRoot, nullptr);
   EXPECT_EQ(script.compilation.builder.module, nullptr);
+}
+
+const char *const BaseModuleFunctions[] = {
+    "Log", "RandomInt", "StringSlice", "CharacterToByte", "StringFromByte", "StringContains", "StringTrim",
+    "StringSplitByCharacter", "StringSplitFirst", "StringSplitLast", "StringJoin", "StringEndsWith",
+    "StringStartsWith", "CharacterIsAlnum", "CharacterIsSpace", "CharacterIsDigit", "CharacterToUpperRaw",
+    "CharacterToLowerRaw", "StringToUpperRaw", "StringToLowerRaw", "StringRemoveOptionalPrefix",
+    "StringRemoveOptionalSuffix", "StringFind", "StringFindFirst", "StringFindLast", "StringReplaceFirst",
+    "StringReplaceLast", "StringReplaceAllWithCount", "StringReplaceAll", "StringRepeat", "StringParseFloat",
+    "StringParseInteger", "UUIDGenerate", "PathTrimTrailingSlash", "PathEnsureTrailingSlash",
+    "PathGetLeadingDirectories", "IntegerModulo", "IntegerAbsolute", "IntegerMaximum", "IntegerMinimum",
+    "IntegerClamp", "IntegerCountLeastSignificantZeroBits", "IntegerCountLeastSignificantOneBits",
+    "IntegerCountMostSignificantZeroBits", "IntegerCountMostSignificantOneBits", "IntegerCountOneBits",
+    "MathLinearRemap", "MathSign", "FloatAbsolute", "FloatMaximum", "FloatMinimum", "FloatClamp", "FloatClamp01",
+    "RandomFloat", "RandomFloat01", "_StringUTF8CodepointLength", "StringUTF8Advance", "StringUTF8Retreat",
+    "StringUTF8Count", "StringUTF8Decode", "StringUTF8Encode",
+};
+
+TEST(BaseModule, CompilesWithoutMessagesAndDefinesEveryLibraryFunction) {
+  CompiledScript script("");
+  ASSERT_TRUE(script.ok) << script.output.Text();
+  EXPECT_EQ(script.output.Text(), "");
+  const ScriptModule *base = script.compilation.state.firstModule;
+  ASSERT_NE(base, nullptr);
+  ASSERT_TRUE(base->baseModule);
+  uint64_t functions = 0;
+  for (const ScriptNode *declaration = base->root->child; declaration; declaration = declaration->sibling)
+    functions += declaration->kind == NODE_FUNCTION;
+  EXPECT_EQ(functions, sizeof BaseModuleFunctions / sizeof BaseModuleFunctions[0]);
+  for (const char *name : BaseModuleFunctions) {
+    uint64_t offset;
+    ASSERT_TRUE(ScriptFunctionCodeOffset(&script.compilation.context, base, name, &offset)) << name;
+    uint8_t first = script.compilation.builder.code[offset];
+    EXPECT_EQ(first, strcmp(name, "Log") == 0 || strcmp(name, "RandomInt") == 0 ? TOKEN_EXTCALL : NODE_FUNCTION_BODY)
+        << name;
+  }
 }
 
 // Module texts for imports other than the base module, by path.
@@ -277,6 +316,54 @@ TEST(ModuleImport, ModuleImportingItselfIsACycle) {
   EXPECT_EQ(setting.output.Text(),
             "\x1b[0;33mGeneral error:\x1b[0m\nThere is a cyclic import dependency.\n"
             "- 'lib' is imported by 'lib'\n- 'lib' is imported by '__input__'\n");
+}
+
+}  // namespace
+
+namespace {
+
+ScriptNode *FirstOfKind(ScriptNode *node, uint8_t kind) {
+  std::vector<ScriptNode *> found;
+  std::set<const ScriptNode *> seen;
+  NodesFind(node, kind, "", &found, &seen);
+  return found.empty() ? nullptr : found[0];
+}
+
+// Generates the body of the input's function F again after the tree was
+// changed into a shape no source text gives.
+bool RecompileBody(CompiledScript &script) {
+  ScriptNode *function = nullptr;
+  for (ScriptNode *declaration = script.compilation.input.root->child; declaration; declaration = declaration->sibling)
+    if (declaration->kind == NODE_FUNCTION) function = declaration;
+  ScriptTokenizer tokenizer = ScriptTokenizerForModule(&script.compilation.input);
+  FunctionBuilder *builder = &script.compilation.builder;
+  builder->module = &script.compilation.input;
+  builder->firstGlobal = script.compilation.input.firstGlobal;
+  bool ok = FunctionBuilderRecurse(&tokenizer, function->child->sibling, builder, false);
+  builder->module = nullptr;
+  return ok;
+}
+
+TEST(CodegenTreeShapes, ForInWithoutADeclarationOnItsLeftIsRefused) {
+  CompiledScript script("void F(int[] l) {\n  for int x in l { }\n}\n");
+  ASSERT_TRUE(script.ok) << script.output.Text();
+  ScriptNode *loop = FirstOfKind(script.compilation.input.root, NODE_FOR_IN);
+  ASSERT_NE(loop, nullptr);
+  loop->child->kind = NODE_IDENTIFIER;
+  EXPECT_FALSE(RecompileBody(script));
+  EXPECT_EQ(script.output.Text(), script.Expected(2, "The left of a for-in statement must be a variable declaration.\n"));
+}
+
+TEST(CodegenTreeShapes, StoreIntoAMemberOfAnImportedModuleIsRefused) {
+  CompiledScript script("struct P { int x; };\nvoid F(P p) {\n  p.x = 1;\n}\n");
+  ASSERT_TRUE(script.ok) << script.output.Text();
+  ScriptNode *dot = FirstOfKind(script.compilation.input.root, TOKEN_DOT);
+  ASSERT_NE(dot, nullptr);
+  ScriptToken token = dot->token;
+  ScriptNode *path = ScriptNodeCreate(NODE_IMPORT_PATH, &token);
+  dot->child->type = path;  // the object now reads as an imported module
+  EXPECT_FALSE(RecompileBody(script));
+  EXPECT_EQ(script.output.Text(), script.Expected(3, "You cannot directly modify a variable from an imported module.\n"));
 }
 
 }  // namespace
