@@ -39,6 +39,14 @@ TEST(ScriptRun, IntegerEdgeCases) {
        Logged({"1 2 9223372036854775804", "9223372036854775804"})},
       {"division truncates toward zero", "void Start() { int a = 7; int b = -2; Log(\"%a / b% %-a / 2%\"); }", 0,
        Logged({"-3 -3"})},
+      {"base module modulo of negatives",
+       "void Start() { Log(\"%IntegerModulo(-7, 3)% %IntegerModulo(7, 3)% %IntegerModulo(-9223372036854775807 - 1, 10)% "
+       "%IntegerModulo(-3, 3)%\"); }",
+       0, Logged({"2 1 2 0"})},
+      {"base module integer parsing",
+       "void Start() { str a = \"-\"; str b = \"1-2\"; str c = \"12_3\"; Log(\"%StringParseInteger(a):assert()% "
+       "%StringParseInteger(b):error()% %StringParseInteger(c):assert()%\"); }",
+       0, Logged({"0 INVALID_FORMAT 123"})},
       {"division by zero",
        "void Start() {\n  int z = 0;\n  int y = 1 / z;\n}\n", 1,
        RuntimeError(3, "__input__", "Attempted division by zero.\n", "  int y = 1 / z;",
@@ -269,18 +277,30 @@ TEST(ScriptRun, HostileScriptsEndWithinTheHostLimits) {
   EXPECT_NE(run.output.find("Internal error: not enough memory to run the script.\n"), std::string::npos);
 }
 
-// A million short-lived strings: the collector keeps the table small and
-// the counted memory returns to where the run started.
+// A million short-lived strings: the collector keeps the table at the size
+// a thousand of them need, and the live entries return to where the run started.
 TEST(ScriptRun, ShortLivedStringsLeaveTheHeapAtItsStartSize) {
-  ScriptHeapProbe probe;
-  ScriptRun run = ScriptRunSource(
-      "void Start() { int total = 0; for int i = 0; i < 1000000; i += 1 { str s = \"n%i%\"; total += s:len(); } "
-      "Log(\"%total%\"); }",
-      nullptr, &probe);
-  EXPECT_EQ(run.result, 0);
-  EXPECT_EQ(run.output, Logged({"6888890"}));
-  EXPECT_LE(probe.heapCount, 64u);
-  EXPECT_EQ(probe.liveBytesAfterCollection, probe.liveBytesAtStart);
+  const char *source =
+      "void Start() { int total = 0; for int i = 0; i < COUNT; i += 1 { str s = \"n%i%\"; total += s:len(); } "
+      "Log(\"%total%\"); }";
+  struct Case {
+    const char *count;
+    const char *total;
+  };
+  const Case cases[] = {{"1000", "3890"}, {"1000000", "6888890"}};
+  uint64_t tableSizes[2];
+  for (int i = 0; i < 2; i++) {
+    std::string text = source;
+    text.replace(text.find("COUNT"), 5, cases[i].count);
+    ScriptHeapProbe probe;
+    ScriptRun run = ScriptRunSource(text, nullptr, &probe);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.output, Logged({cases[i].total}));
+    EXPECT_EQ(probe.calls, 2);
+    EXPECT_EQ(probe.liveEntriesAfterCollection, probe.liveEntriesAtStart);
+    tableSizes[i] = probe.heapCount;
+  }
+  EXPECT_EQ(tableSizes[1], tableSizes[0]);
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ struct ScriptRun {
 // call collects, then the first records the live entries at the start and
 // every later one those at that point.
 struct ScriptHeapProbe {
-  uint64_t liveBytesAtStart = 0;
-  uint64_t liveBytesAfterCollection = 0;
+  uint64_t liveEntriesAtStart = 0;
+  uint64_t liveEntriesAfterCollection = 0;
   uint64_t heapCount = 0;
   int calls = 0;
 };
@@ -33,9 +33,9 @@ inline int ScriptProbeHost(ScriptContext *context) {
   uint64_t live = 0;
   for (uint64_t i = 0; i < context->heapCount; i++) live += context->heap[i].kind != HEAP_FREE;
   if (probe->calls++ == 0) {
-    probe->liveBytesAtStart = live;
+    probe->liveEntriesAtStart = live;
   } else {
-    probe->liveBytesAfterCollection = live;
+    probe->liveEntriesAfterCollection = live;
   }
   probe->heapCount = context->heapCount;
   return 1;
