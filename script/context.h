@@ -146,6 +146,10 @@ struct ScriptContext {
   uint64_t stepsLeft;  // counts down when stepLimited
   bool stepLimited;
   bool outOfMemory;  // set once the out-of-memory message was printed
+  // The code as the machine runs it: a copy of the builder's code with
+  // fused instructions and an end marker (script/vm_prepare.h).
+  uint8_t *preparedCode;
+  uint64_t preparedLength;
   // Work list of the collector's marking and of string copies, kept between uses.
   uint64_t *work;
   uint64_t workCount;

@@ -7,6 +7,7 @@
 
 #include "script/heap.h"
 #include "script/task.h"
+#include "script/vm_prepare.h"
 
 const ScriptExternalFunction *ScriptHostFunctionTable = nullptr;
 uint64_t ScriptHostFunctionCount = 0;
@@ -50,6 +51,7 @@ bool ScriptContextSetGlobalCount(ScriptContext *context, uint64_t count) {
 }
 
 void ScriptContextDestroy(ScriptContext *context) {
+  ScriptPreparedCodeFree(context);
   if (context->heap) ScriptHeapDestroy(context);
   while (context->tasks) {
     ScriptTask *task = context->tasks;

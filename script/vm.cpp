@@ -10,6 +10,7 @@
 #include "script/print.h"
 #include "script/task.h"
 #include "script/token_kinds.h"
+#include "script/vm_prepare.h"
 
 // {====== Calls and returns ======}
 
@@ -47,6 +48,7 @@ int ScriptMachineCall(ScriptMachine *machine, uint64_t function, uint64_t return
     ScriptReportRuntimeError(context, machine->offset, "%s", ScriptStepLimitMessage);
     return SCRIPT_STOP;
   }
+  if (context->heap[function].a >= machine->length) return SCRIPT_MALFORMED;
   task->frames[task->frameDepth++] = ScriptFrameMake(returnOffset, machine->base, marks);
   machine->base = static_cast<int64_t>(task->localCount) - 1;
   machine->position = context->heap[function].a;
@@ -70,7 +72,9 @@ int ScriptMachineReturn(ScriptMachine *machine, uint64_t errorOffset) {
   task->frameDepth--;
   machine->base = ScriptFrameBase(frame);
   machine->position = ScriptFrameReturnOffset(frame);
-  if (machine->base < -1 || static_cast<uint64_t>(machine->base + 1) > task->localCount) return SCRIPT_MALFORMED;
+  if (machine->base < -1 || static_cast<uint64_t>(machine->base + 1) > task->localCount ||
+      machine->position > machine->length)
+    return SCRIPT_MALFORMED;
   return SCRIPT_CONTINUE;
 }
 
@@ -141,15 +145,20 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
   ScriptMachine machine;
   machine.context = context;
   machine.task = context->currentTask;
-  machine.code = context->builder->code;
-  machine.length = context->builder->length;
+  if (!ScriptPrepareCode(context)) return 0;
+  machine.code = context->preparedCode;
+  machine.length = context->preparedLength;
   machine.offset = offset;
   machine.position = offset;
   machine.base = static_cast<int64_t>(machine.task->localCount) - 1;
   machine.result = 0;
   machine.finished = false;
+  // code is the prepared copy, which ends in markers, so reading the opcode
+  // at any position up to length needs no check; original is the builder's.
   const uint8_t *const code = machine.code;
+  const uint8_t *const original = context->builder->code;
   const uint64_t length = machine.length;
+  if (offset >= length) return -1;
 
   // Registers of the running task; written back before every handler that
   // looks at the task and read again after it.
@@ -205,14 +214,19 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
 // the label table, so every instruction has a branch of its own to predict.
 #define SCRIPT_DISPATCH()                        \
   do {                                           \
-    if (position >= length) goto malformed;      \
     start = position;                            \
     opcode = code[position++];                   \
     goto *labels[opcode];                        \
   } while (0)
   uint8_t opcode;
+  uint64_t function;
   void *labels[256];
   for (void *&label : labels) label = &&op_default;
+  labels[SCRIPT_CODE_END_MARKER] = &&op_end_marker;
+  labels[SCRIPT_FUSED_LOCAL_IMMEDIATE] = &&op_fused_local_immediate;
+  labels[SCRIPT_FUSED_LOCAL_IMMEDIATE_IF] = &&op_fused_local_immediate;
+  labels[SCRIPT_FUSED_LOCAL_IMMEDIATE_STORE] = &&op_fused_local_immediate;
+  labels[SCRIPT_FUSED_GLOBAL_CALL] = &&op_fused_global_call;
   labels[NODE_BLOCK] = &&op_NODE_BLOCK;
   labels[NODE_CALL] = &&op_NODE_CALL;
   labels[NODE_FUNCTION_BODY] = &&op_NODE_FUNCTION_BODY;
@@ -349,6 +363,7 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
           position += 4;
           SCRIPT_DISPATCH();
         }
+        if (target >= length) goto malformed;
         if (relative <= 0 && stepLimited && context->stepsLeft-- == 0)
           SCRIPT_RUNTIME_ERROR("%s", ScriptStepLimitMessage);
         position = target;
@@ -598,11 +613,104 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
         SCRIPT_NEED(1);
         if (!flags[depth - 1]) goto malformed;
         depth--;
+        function = stack[depth];
+      call:
+        // A plain function value is entered here; wrappers, errors and the
+        // step count go through ScriptMachineCall.
+        if (function && function < context->heapCount && !stepLimited &&
+            task->frameDepth < ScriptFrameCapacity) {
+          const ScriptHeapEntry *entry = &context->heap[function];
+          if (entry->kind == NODE_FUNCTION_POINTER_TYPE && entry->a < length) {
+            task->frames[task->frameDepth++] = ScriptFrameMake(position, base, 0);
+            base = static_cast<int64_t>(localCount) - 1;
+            position = entry->a;
+            SCRIPT_DISPATCH();
+          }
+        }
         SCRIPT_SAVE();
-        SCRIPT_HANDLER_RESULT(ScriptMachineCall(&machine, stack[depth], position));
+        SCRIPT_HANDLER_RESULT(ScriptMachineCall(&machine, function, position));
       op_OP_RETURN:
+        if (task->frameDepth) {
+          uint64_t frame = task->frames[task->frameDepth - 1];
+          int64_t callerBase = ScriptFrameBase(frame);
+          uint64_t returnOffset = ScriptFrameReturnOffset(frame);
+          if (!(frame & (ScriptFrameDiscard | ScriptFrameAssert)) && callerBase >= -1 &&
+              static_cast<uint64_t>(callerBase + 1) <= static_cast<uint64_t>(base + 1) && returnOffset < length) {
+            localCount = static_cast<uint64_t>(base + 1);
+            task->frameDepth--;
+            base = callerBase;
+            position = returnOffset;
+            SCRIPT_DISPATCH();
+          }
+        }
         SCRIPT_SAVE();
         SCRIPT_HANDLER_RESULT(ScriptMachineReturn(&machine, machine.offset));
+
+      // {====== Fused sequences (script/vm_prepare.h) ======}
+      op_fused_local_immediate: {
+        if (original[start] != NODE_IDENTIFIER) goto op_default;
+        int64_t slot = static_cast<int32_t>(ScriptReadU32(code + start + 1));
+        uint64_t index = static_cast<uint64_t>(base - slot);
+        if (base - slot < 0 || index >= localCount || depth + 2 > ScriptStackCapacity) goto fused_fallback;
+        int64_t left = static_cast<int64_t>(locals[index]);
+        int64_t right = static_cast<int64_t>(ScriptReadU64(code + start + 6));
+        uint64_t value;
+        switch (code[start + 14]) {
+          case TOKEN_ADD: value = static_cast<uint64_t>(left) + static_cast<uint64_t>(right); break;
+          case TOKEN_SUBTRACT: value = static_cast<uint64_t>(left) - static_cast<uint64_t>(right); break;
+          case TOKEN_MULTIPLY: value = static_cast<uint64_t>(left) * static_cast<uint64_t>(right); break;
+          case TOKEN_GREATER: value = left > right; break;
+          case TOKEN_LESS: value = left < right; break;
+          case TOKEN_GREATER_EQUAL: value = left >= right; break;
+          case TOKEN_LESS_EQUAL: value = left <= right; break;
+          case TOKEN_DOUBLE_EQUAL: value = left == right; break;
+          case TOKEN_NOT_EQUAL: value = left != right; break;
+          case TOKEN_SHIFT_LEFT: value = static_cast<uint64_t>(left) << ScriptShiftCount(static_cast<uint64_t>(right)); break;
+          case TOKEN_SHIFT_RIGHT: value = static_cast<uint64_t>(left) >> ScriptShiftCount(static_cast<uint64_t>(right)); break;
+          case TOKEN_BITWISE_OR: value = static_cast<uint64_t>(left | right); break;
+          case TOKEN_BITWISE_AND: value = static_cast<uint64_t>(left & right); break;
+          default: value = static_cast<uint64_t>(left ^ right); break;
+        }
+        if (opcode == SCRIPT_FUSED_LOCAL_IMMEDIATE_IF) {
+          int32_t relative = static_cast<int32_t>(ScriptReadU32(code + start + 16));
+          uint64_t target = start + 16 + static_cast<uint64_t>(static_cast<int64_t>(relative));
+          if (value != 0) {
+            position = start + 20;
+            SCRIPT_DISPATCH();
+          }
+          if (target >= length || (relative <= 0 && stepLimited)) goto fused_fallback;
+          position = target;
+          SCRIPT_DISPATCH();
+        }
+        if (opcode == SCRIPT_FUSED_LOCAL_IMMEDIATE_STORE) {
+          if (localFlags[index]) goto fused_fallback;
+          locals[index] = value;
+          position = start + 20;
+          SCRIPT_DISPATCH();
+        }
+        stack[depth] = value;
+        flags[depth++] = 0;
+        position = start + 15;
+        SCRIPT_DISPATCH();
+      }
+      op_fused_global_call: {
+        if (original[start] != NODE_IDENTIFIER) goto op_default;
+        int64_t slot = static_cast<int32_t>(ScriptReadU32(code + start + 1));
+        if (static_cast<uint64_t>(slot) >= globalCount || !globalFlags[slot] || depth >= ScriptStackCapacity)
+          goto fused_fallback;
+        function = globals[slot];
+        // Errors of the call name the call instruction.
+        start += 5;
+        position = start + 1;
+        goto call;
+      }
+      fused_fallback:
+        // Runs the sequence one instruction at a time from its first one.
+        position = start + 1;
+        goto op_NODE_IDENTIFIER;
+      op_end_marker:
+        if (start >= length) goto malformed;
+        goto op_default;
       op_TOKEN_EXTCALL:
         SCRIPT_SAVE();
         SCRIPT_HANDLER_RESULT(ScriptMachineExternalCall(&machine));
@@ -618,6 +726,7 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
         SCRIPT_HANDLER_RESULT(ScriptTaskAwait(&machine));
 
       op_default: {
+        opcode = original[start];
         ScriptInstructionHandler handler = ScriptHeapInstructions.handlers[opcode];
         if (!handler) {
           SCRIPT_SAVE();

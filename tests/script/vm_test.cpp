@@ -340,4 +340,96 @@ TEST(ScriptMachine, RotateAndSwapMoveValuesWithTheirFlags) {
   EXPECT_EQ(task->stackFlags[2], 0);
 }
 
+// The machine runs "local op number" sequences in one step; every form must
+// give what the instructions give one at a time (the first case of each
+// pair puts the number first, which runs unfused).
+TEST(ScriptMachine, LocalWithNumberSequencesMatchTheirInstructions) {
+  const uint8_t operators[] = {TOKEN_ADD,         TOKEN_SUBTRACT,      TOKEN_MULTIPLY,   TOKEN_GREATER,
+                               TOKEN_LESS,        TOKEN_GREATER_EQUAL, TOKEN_LESS_EQUAL, TOKEN_DOUBLE_EQUAL,
+                               TOKEN_NOT_EQUAL,   TOKEN_SHIFT_LEFT,    TOKEN_SHIFT_RIGHT, TOKEN_BITWISE_OR,
+                               TOKEN_BITWISE_AND, TOKEN_BITWISE_XOR};
+  const int64_t values[][2] = {{-8, 1}, {INT64_MAX, 2}, {5, 5}, {3, 65}};
+  for (uint8_t op : operators) {
+    for (const auto &pair : values) {
+      uint64_t expected = RunArithmetic({op, static_cast<uint64_t>(pair[0]), static_cast<uint64_t>(pair[1]), false, 0});
+      // Plain, then stored back into the local, then as a branch condition.
+      for (int form = 0; form < 3; form++) {
+        TestAssembler as;
+        uint64_t result = as.Global();
+        uint64_t start = as.Function("Start");
+        as.Block({0});
+        as.Number(pair[0]);
+        as.Store(-1);
+        as.Load(-1);
+        as.Number(pair[1]);
+        as.Byte(op);
+        if (form == 0) {
+          as.Store(static_cast<int32_t>(result));
+        } else if (form == 1) {
+          as.Store(-1);
+          as.Load(-1);
+          as.Store(static_cast<int32_t>(result));
+        } else {
+          uint64_t otherwise = as.Jump(TOKEN_IF);
+          as.Number(1);
+          as.Store(static_cast<int32_t>(result));
+          as.Patch(otherwise, as.Here());
+        }
+        as.DropLocals(1);
+        as.End(0);
+        ASSERT_EQ(as.Run(start), 1);
+        uint64_t wanted = form == 2 ? (expected != 0) : expected;
+        EXPECT_EQ(as.context.globals[result], wanted) << int(op) << " " << pair[0] << " " << pair[1] << " form " << form;
+      }
+    }
+  }
+}
+
+// The one-step forms fall back to the single instructions where those would
+// fail: a full stack, a reference local stored to, a jump into the middle.
+TEST(ScriptMachine, LocalWithNumberSequencesKeepTheirFailuresAndJumpTargets) {
+  {
+    TestAssembler as;
+    uint64_t start = as.Function("Start");
+    as.Block({0});
+    for (int i = 0; i < 49; i++) as.Number(i);
+    as.Load(-1);
+    as.Number(1);
+    as.Byte(TOKEN_ADD);
+    as.End(0);
+    CapturedOutput output;
+    EXPECT_EQ(as.Run(start), 0);
+    EXPECT_NE(output.Text().find("Stack overflow.\n"), std::string::npos);
+  }
+  {
+    TestAssembler as;
+    uint64_t start = as.Function("Start");
+    as.Block({1});
+    as.Load(-1);
+    as.Number(1);
+    as.Byte(TOKEN_ADD);
+    as.Store(-1);
+    as.End(0);
+    EXPECT_EQ(as.Run(start), -1);
+  }
+  {
+    TestAssembler as;
+    uint64_t result = as.Global();
+    uint64_t start = as.Function("Start");
+    as.Block({0});
+    as.Number(10);
+    uint64_t into = as.Jump(OP_JUMP);
+    as.Load(-1);
+    uint64_t middle = as.Here();
+    as.Number(5);
+    as.Byte(TOKEN_SUBTRACT);
+    as.Store(static_cast<int32_t>(result));
+    as.Patch(into, middle);
+    as.DropLocals(1);
+    as.End(0);
+    EXPECT_EQ(as.Run(start), 1);
+    EXPECT_EQ(as.context.globals[result], 5u);  // 10 - 5, the local never loaded
+  }
+}
+
 }  // namespace
