@@ -86,9 +86,17 @@ double RunLua(const char *text, std::string *printed) {
 int main() {
   printf("%-24s %10s %10s %8s\n", "work", "solvane s", "lua5.4 s", "ratio");
   for (const BenchWork &work : Works) {
+    // The best of three runs each, since the machine may be shared.
     std::string ours, theirs;
-    double ourSeconds = RunScript(work.script, &ours);
-    double luaSeconds = RunLua(work.lua, &theirs);
+    double ourSeconds = 1e30, luaSeconds = 1e30;
+    for (int run = 0; run < 3; run++) {
+      double seconds = RunScript(work.script, &ours);
+      if (seconds < ourSeconds) ourSeconds = seconds;
+      seconds = RunLua(work.lua, &theirs);
+      if (seconds < 0) break;
+      if (seconds < luaSeconds) luaSeconds = seconds;
+    }
+    if (luaSeconds > 1e29) luaSeconds = -1;
     if (luaSeconds < 0) {
       printf("%-24s %10.3f %10s %8s  (%s)\n", work.name, ourSeconds, "-", "-", ours.c_str());
       continue;

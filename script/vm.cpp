@@ -227,6 +227,8 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
   labels[SCRIPT_FUSED_LOCAL_IMMEDIATE_IF] = &&op_fused_local_immediate;
   labels[SCRIPT_FUSED_LOCAL_IMMEDIATE_STORE] = &&op_fused_local_immediate;
   labels[SCRIPT_FUSED_GLOBAL_CALL] = &&op_fused_global_call;
+  labels[SCRIPT_FUSED_LOCAL_LESS_IF] = &&op_fused_local_less_if;
+  labels[SCRIPT_FUSED_LOCAL_ADD_STORE] = &&op_fused_local_add_store;
   labels[NODE_BLOCK] = &&op_NODE_BLOCK;
   labels[NODE_CALL] = &&op_NODE_CALL;
   labels[NODE_FUNCTION_BODY] = &&op_NODE_FUNCTION_BODY;
@@ -547,11 +549,16 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
             locals = task->locals;
             localFlags = task->localFlags;
           }
-          memcpy(localFlags + first, code + position, count);
           if (opcode == NODE_FUNCTION_BODY) {
-            for (uint64_t i = 0; i < count; i++) locals[first + i] = stack[--depth];
+            for (uint64_t i = 0; i < count; i++) {
+              localFlags[first + i] = code[position + i];
+              locals[first + i] = stack[--depth];
+            }
           } else {
-            memset(locals + first, 0, count * 8);
+            for (uint64_t i = 0; i < count; i++) {
+              localFlags[first + i] = code[position + i];
+              locals[first + i] = 0;
+            }
           }
         }
         localCount = first + count;
@@ -691,6 +698,31 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
         stack[depth] = value;
         flags[depth++] = 0;
         position = start + 15;
+        SCRIPT_DISPATCH();
+      }
+      op_fused_local_less_if: {
+        if (original[start] != NODE_IDENTIFIER) goto op_default;
+        int64_t slot = static_cast<int32_t>(ScriptReadU32(code + start + 1));
+        uint64_t index = static_cast<uint64_t>(base - slot);
+        if (base - slot < 0 || index >= localCount || depth + 2 > ScriptStackCapacity) goto fused_fallback;
+        if (static_cast<int64_t>(locals[index]) < static_cast<int64_t>(ScriptReadU64(code + start + 6))) {
+          position = start + 20;
+          SCRIPT_DISPATCH();
+        }
+        int32_t relative = static_cast<int32_t>(ScriptReadU32(code + start + 16));
+        uint64_t target = start + 16 + static_cast<uint64_t>(static_cast<int64_t>(relative));
+        if (target >= length || (relative <= 0 && stepLimited)) goto fused_fallback;
+        position = target;
+        SCRIPT_DISPATCH();
+      }
+      op_fused_local_add_store: {
+        if (original[start] != NODE_IDENTIFIER) goto op_default;
+        int64_t slot = static_cast<int32_t>(ScriptReadU32(code + start + 1));
+        uint64_t index = static_cast<uint64_t>(base - slot);
+        if (base - slot < 0 || index >= localCount || depth + 2 > ScriptStackCapacity || localFlags[index])
+          goto fused_fallback;
+        locals[index] += ScriptReadU64(code + start + 6);
+        position = start + 20;
         SCRIPT_DISPATCH();
       }
       op_fused_global_call: {

@@ -42,9 +42,11 @@ uint8_t ScriptFusionAt(const uint8_t *code, uint64_t length, uint64_t offset) {
   if (slot >= 0) return next < length && code[next] == NODE_CALL ? SCRIPT_FUSED_GLOBAL_CALL : 0;
   if (length - next < 10 || code[next] != TOKEN_NUMBER || !ScriptIsFusableOperator(code[next + 9])) return 0;
   uint64_t after = next + 10;
-  if (after < length && code[after] == TOKEN_IF) return SCRIPT_FUSED_LOCAL_IMMEDIATE_IF;
+  uint8_t op = code[next + 9];
+  if (after < length && code[after] == TOKEN_IF)
+    return op == TOKEN_LESS ? SCRIPT_FUSED_LOCAL_LESS_IF : SCRIPT_FUSED_LOCAL_IMMEDIATE_IF;
   if (length - after >= 5 && code[after] == TOKEN_EQUALS && memcmp(code + after + 1, code + offset + 1, 4) == 0)
-    return SCRIPT_FUSED_LOCAL_IMMEDIATE_STORE;
+    return op == TOKEN_ADD ? SCRIPT_FUSED_LOCAL_ADD_STORE : SCRIPT_FUSED_LOCAL_IMMEDIATE_STORE;
   return SCRIPT_FUSED_LOCAL_IMMEDIATE;
 }
 

@@ -18,6 +18,10 @@ enum ScriptFusedOpcode : uint8_t {
   SCRIPT_FUSED_LOCAL_IMMEDIATE_STORE = 242,
   // NODE_IDENTIFIER global, NODE_CALL.
   SCRIPT_FUSED_GLOBAL_CALL = 243,
+  // The two loop shapes met most, with their operator fixed: a local below
+  // a number and its branch, and a number added to a local in place.
+  SCRIPT_FUSED_LOCAL_LESS_IF = 244,
+  SCRIPT_FUSED_LOCAL_ADD_STORE = 245,
   // Past the end of the code.
   SCRIPT_CODE_END_MARKER = 255,
 };
