@@ -33,6 +33,15 @@ bool ScriptMapSearch(ScriptContext *context, uint64_t map, bool strings, const S
   *result = SCRIPT_CONTINUE;
   uint64_t low = 0;
   uint64_t high = ScriptMapCount(&context->heap[map]);
+  // Keys met in increasing order (filling a map in a loop) go after the
+  // last pair, found with one comparison.
+  if (!strings && high) {
+    int64_t last = static_cast<int64_t>(ScriptMapPairs(&context->heap[map])[2 * (high - 1)]);
+    if (key->integer > last) {
+      *at = high;
+      return false;
+    }
+  }
   while (low < high) {
     uint64_t middle = low + (high - low) / 2;
     uint64_t stored = ScriptMapPairs(&context->heap[map])[2 * middle];
