@@ -451,13 +451,15 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
           SCRIPT_SAVE();
           if (!ScriptTaskReserveLocals(context, task, first + count)) return 0;
         }
-        uint64_t *locals = task->locals + first;
-        uint8_t *localFlags = task->localFlags + first;
-        memcpy(localFlags, code + position, count);
-        if (opcode == NODE_FUNCTION_BODY) {
-          for (uint64_t i = 0; i < count; i++) locals[i] = stack[--depth];
-        } else {
-          memset(locals, 0, count * 8);
+        if (count) {
+          uint64_t *locals = task->locals + first;
+          uint8_t *localFlags = task->localFlags + first;
+          memcpy(localFlags, code + position, count);
+          if (opcode == NODE_FUNCTION_BODY) {
+            for (uint64_t i = 0; i < count; i++) locals[i] = stack[--depth];
+          } else {
+            memset(locals, 0, count * 8);
+          }
         }
         task->localCount = first + count;
         position += count;
