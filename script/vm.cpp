@@ -158,13 +158,24 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
   uint8_t *flags = task->stackFlags;
   uint64_t depth = task->depth;
   uint64_t position = machine.position;
+  uint64_t start = position;  // offset of the instruction being run
   int64_t base = machine.base;
+  uint64_t *locals = task->locals;
+  uint8_t *localFlags = task->localFlags;
+  uint64_t localCount = task->localCount;
+  // Globals do not change size while code runs.
+  uint64_t *const globals = context->globals;
+  uint8_t *const globalFlags = context->globalFlags;
+  const uint64_t globalCount = context->globalCount;
+  const bool stepLimited = context->stepLimited;
 
-#define SCRIPT_SAVE()          \
-  do {                         \
-    task->depth = depth;       \
+#define SCRIPT_SAVE()            \
+  do {                           \
+    task->depth = depth;         \
+    task->localCount = localCount; \
+    machine.offset = start;      \
     machine.position = position; \
-    machine.base = base;       \
+    machine.base = base;         \
   } while (0)
 #define SCRIPT_LOAD()              \
   do {                             \
@@ -172,6 +183,9 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
     stack = task->stack;           \
     flags = task->stackFlags;      \
     depth = task->depth;           \
+    locals = task->locals;         \
+    localFlags = task->localFlags; \
+    localCount = task->localCount; \
     position = machine.position;   \
     base = machine.base;           \
   } while (0)
@@ -187,49 +201,113 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
   } while (0)
 #define SCRIPT_PUSH_CHECK() \
   if (depth >= ScriptStackCapacity) SCRIPT_RUNTIME_ERROR("Stack overflow.\n")
-// Not wrapped in do-while: its continue must reach the loop.
+// Each instruction ends by jumping straight to the next one's code through
+// the label table, so every instruction has a branch of its own to predict.
+#define SCRIPT_DISPATCH()                        \
+  do {                                           \
+    if (position >= length) goto malformed;      \
+    start = position;                            \
+    opcode = code[position++];                   \
+    goto *labels[opcode];                        \
+  } while (0)
+  uint8_t opcode;
+  void *labels[256];
+  for (void *&label : labels) label = &&op_default;
+  labels[NODE_BLOCK] = &&op_NODE_BLOCK;
+  labels[NODE_CALL] = &&op_NODE_CALL;
+  labels[NODE_FUNCTION_BODY] = &&op_NODE_FUNCTION_BODY;
+  labels[NODE_IDENTIFIER] = &&op_NODE_IDENTIFIER;
+  labels[NODE_NEGATE] = &&op_NODE_NEGATE;
+  labels[OP_CALL_NATIVE] = &&op_OP_CALL_NATIVE;
+  labels[OP_DROP] = &&op_OP_DROP;
+  labels[OP_DROP_LOCALS] = &&op_OP_DROP_LOCALS;
+  labels[OP_DUPLICATE] = &&op_OP_DUPLICATE;
+  labels[OP_END] = &&op_OP_END;
+  labels[OP_FLOAT_ADD] = &&op_OP_FLOAT_ADD;
+  labels[OP_FLOAT_DIVIDE] = &&op_OP_FLOAT_DIVIDE;
+  labels[OP_FLOAT_EQUAL] = &&op_OP_FLOAT_EQUAL;
+  labels[OP_FLOAT_GREATER] = &&op_OP_FLOAT_GREATER;
+  labels[OP_FLOAT_GREATER_EQUAL] = &&op_OP_FLOAT_GREATER_EQUAL;
+  labels[OP_FLOAT_LESS] = &&op_OP_FLOAT_LESS;
+  labels[OP_FLOAT_LESS_EQUAL] = &&op_OP_FLOAT_LESS_EQUAL;
+  labels[OP_FLOAT_MULTIPLY] = &&op_OP_FLOAT_MULTIPLY;
+  labels[OP_FLOAT_NEGATE] = &&op_OP_FLOAT_NEGATE;
+  labels[OP_FLOAT_NOT_EQUAL] = &&op_OP_FLOAT_NOT_EQUAL;
+  labels[OP_FLOAT_SUBTRACT] = &&op_OP_FLOAT_SUBTRACT;
+  labels[OP_FLOAT_TRUNCATE] = &&op_OP_FLOAT_TRUNCATE;
+  labels[OP_FUNCTION_ASYNC] = &&op_OP_FUNCTION_ASYNC;
+  labels[OP_INT_TO_FLOAT] = &&op_OP_INT_TO_FLOAT;
+  labels[OP_JUMP] = &&op_OP_JUMP;
+  labels[OP_RETURN] = &&op_OP_RETURN;
+  labels[OP_ROTATE] = &&op_OP_ROTATE;
+  labels[OP_SWAP] = &&op_OP_SWAP;
+  labels[TOKEN_ADD] = &&op_TOKEN_ADD;
+  labels[TOKEN_ASSERT] = &&op_TOKEN_ASSERT;
+  labels[TOKEN_AWAIT] = &&op_TOKEN_AWAIT;
+  labels[TOKEN_BITWISE_AND] = &&op_TOKEN_BITWISE_AND;
+  labels[TOKEN_BITWISE_NOT] = &&op_TOKEN_BITWISE_NOT;
+  labels[TOKEN_BITWISE_OR] = &&op_TOKEN_BITWISE_OR;
+  labels[TOKEN_BITWISE_XOR] = &&op_TOKEN_BITWISE_XOR;
+  labels[TOKEN_DIVIDE] = &&op_TOKEN_DIVIDE;
+  labels[TOKEN_DOUBLE_EQUAL] = &&op_TOKEN_DOUBLE_EQUAL;
+  labels[TOKEN_EQUALS] = &&op_TOKEN_EQUALS;
+  labels[TOKEN_EXTCALL] = &&op_TOKEN_EXTCALL;
+  labels[TOKEN_GREATER] = &&op_TOKEN_GREATER;
+  labels[TOKEN_GREATER_EQUAL] = &&op_TOKEN_GREATER_EQUAL;
+  labels[TOKEN_IF] = &&op_TOKEN_IF;
+  labels[TOKEN_LESS] = &&op_TOKEN_LESS;
+  labels[TOKEN_LESS_EQUAL] = &&op_TOKEN_LESS_EQUAL;
+  labels[TOKEN_LOGICAL_AND] = &&op_TOKEN_LOGICAL_AND;
+  labels[TOKEN_LOGICAL_NOT] = &&op_TOKEN_LOGICAL_NOT;
+  labels[TOKEN_LOGICAL_OR] = &&op_TOKEN_LOGICAL_OR;
+  labels[TOKEN_MULTIPLY] = &&op_TOKEN_MULTIPLY;
+  labels[TOKEN_NOT_EQUAL] = &&op_TOKEN_NOT_EQUAL;
+  labels[TOKEN_NULL] = &&op_TOKEN_NULL;
+  labels[TOKEN_NUMBER] = &&op_TOKEN_NUMBER;
+  labels[TOKEN_SHIFT_LEFT] = &&op_TOKEN_SHIFT_LEFT;
+  labels[TOKEN_SHIFT_RIGHT] = &&op_TOKEN_SHIFT_RIGHT;
+  labels[TOKEN_SUBTRACT] = &&op_TOKEN_SUBTRACT;
+  labels[TOKEN_ZERO] = &&op_TOKEN_ZERO;
+
+// Not wrapped in do-while, so that it reads as the statement it ends with.
 #define SCRIPT_HANDLER_RESULT(r)                           \
   {                                                        \
     int handled = (r);                                     \
     if (handled == SCRIPT_CONTINUE) {                      \
       SCRIPT_LOAD();                                       \
-      continue;                                            \
+      SCRIPT_DISPATCH();                                   \
     }                                                      \
     if (handled == SCRIPT_FINISHED) return machine.result; \
     return handled;                                        \
   }
 
-  for (;;) {
-    if (position >= length) goto malformed;
-    machine.offset = position;
-    uint8_t opcode = code[position++];
-    switch (opcode) {
+  SCRIPT_DISPATCH();
       // {====== Stack and control ======}
-      case TOKEN_NUMBER:
+      op_TOKEN_NUMBER:
         SCRIPT_OPERAND(8);
         SCRIPT_PUSH_CHECK();
         stack[depth] = ScriptReadU64(code + position);
         flags[depth++] = 0;
         position += 8;
-        continue;
-      case TOKEN_ZERO:
-      case TOKEN_NULL:
+        SCRIPT_DISPATCH();
+      op_TOKEN_ZERO:
+      op_TOKEN_NULL:
         SCRIPT_PUSH_CHECK();
         stack[depth] = 0;
         flags[depth++] = opcode == TOKEN_NULL;
-        continue;
-      case OP_DROP:
+        SCRIPT_DISPATCH();
+      op_OP_DROP:
         SCRIPT_NEED(1);
         depth--;
-        continue;
-      case OP_DUPLICATE:
+        SCRIPT_DISPATCH();
+      op_OP_DUPLICATE:
         SCRIPT_NEED(1);
         SCRIPT_PUSH_CHECK();
         stack[depth] = stack[depth - 1];
         flags[depth] = flags[depth - 1];
         depth++;
-        continue;
-      case OP_SWAP: {
+        SCRIPT_DISPATCH();
+      op_OP_SWAP: {
         SCRIPT_NEED(2);
         uint64_t value = stack[depth - 1];
         uint8_t flag = flags[depth - 1];
@@ -237,9 +315,9 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
         flags[depth - 1] = flags[depth - 2];
         stack[depth - 2] = value;
         flags[depth - 2] = flag;
-        continue;
+        SCRIPT_DISPATCH();
       }
-      case OP_ROTATE: {
+      op_OP_ROTATE: {
         SCRIPT_NEED(3);
         uint64_t value = stack[depth - 3];
         uint8_t flag = flags[depth - 3];
@@ -249,12 +327,12 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
         flags[depth - 2] = flags[depth - 1];
         stack[depth - 1] = value;
         flags[depth - 1] = flag;
-        continue;
+        SCRIPT_DISPATCH();
       }
-      case OP_JUMP:
-      case TOKEN_IF:
-      case TOKEN_LOGICAL_AND:
-      case TOKEN_LOGICAL_OR: {
+      op_OP_JUMP:
+      op_TOKEN_IF:
+      op_TOKEN_LOGICAL_AND:
+      op_TOKEN_LOGICAL_OR: {
         SCRIPT_OPERAND(4);
         int32_t relative = static_cast<int32_t>(ScriptReadU32(code + position));
         uint64_t target = position + static_cast<uint64_t>(static_cast<int64_t>(relative));
@@ -269,41 +347,41 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
         }
         if (!jump) {
           position += 4;
-          continue;
+          SCRIPT_DISPATCH();
         }
-        if (relative <= 0 && context->stepLimited && context->stepsLeft-- == 0)
+        if (relative <= 0 && stepLimited && context->stepsLeft-- == 0)
           SCRIPT_RUNTIME_ERROR("%s", ScriptStepLimitMessage);
         position = target;
-        continue;
+        SCRIPT_DISPATCH();
       }
-      case TOKEN_ASSERT:
+      op_TOKEN_ASSERT:
         SCRIPT_NEED(1);
         if (stack[--depth] == 0) SCRIPT_RUNTIME_ERROR("Assertion failed.\n");
-        continue;
-      case OP_END:
+        SCRIPT_DISPATCH();
+      op_OP_END:
         SCRIPT_SAVE();
         SCRIPT_HANDLER_RESULT(ScriptTaskEndOfRun(&machine));
 
       // {====== Integers ======}
-      case TOKEN_ADD:
+      op_TOKEN_ADD:
         SCRIPT_NEED(2);
         depth--;
         stack[depth - 1] += stack[depth];
         flags[depth - 1] = 0;
-        continue;
-      case TOKEN_SUBTRACT:
+        SCRIPT_DISPATCH();
+      op_TOKEN_SUBTRACT:
         SCRIPT_NEED(2);
         depth--;
         stack[depth - 1] -= stack[depth];
         flags[depth - 1] = 0;
-        continue;
-      case TOKEN_MULTIPLY:
+        SCRIPT_DISPATCH();
+      op_TOKEN_MULTIPLY:
         SCRIPT_NEED(2);
         depth--;
         stack[depth - 1] *= stack[depth];
         flags[depth - 1] = 0;
-        continue;
-      case TOKEN_DIVIDE: {
+        SCRIPT_DISPATCH();
+      op_TOKEN_DIVIDE: {
         SCRIPT_NEED(2);
         int64_t right = static_cast<int64_t>(stack[depth - 1]);
         int64_t left = static_cast<int64_t>(stack[depth - 2]);
@@ -312,19 +390,19 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
         stack[depth - 1] = (left == INT64_MIN && right == -1) ? static_cast<uint64_t>(INT64_MIN)
                                                                 : static_cast<uint64_t>(left / right);
         flags[depth - 1] = 0;
-        continue;
+        SCRIPT_DISPATCH();
       }
-      case NODE_NEGATE:
+      op_NODE_NEGATE:
         SCRIPT_NEED(1);
         stack[depth - 1] = 0 - stack[depth - 1];
         flags[depth - 1] = 0;
-        continue;
-      case TOKEN_GREATER:
-      case TOKEN_LESS:
-      case TOKEN_GREATER_EQUAL:
-      case TOKEN_LESS_EQUAL:
-      case TOKEN_DOUBLE_EQUAL:
-      case TOKEN_NOT_EQUAL: {
+        SCRIPT_DISPATCH();
+      op_TOKEN_GREATER:
+      op_TOKEN_LESS:
+      op_TOKEN_GREATER_EQUAL:
+      op_TOKEN_LESS_EQUAL:
+      op_TOKEN_DOUBLE_EQUAL:
+      op_TOKEN_NOT_EQUAL: {
         SCRIPT_NEED(2);
         int64_t right = static_cast<int64_t>(stack[depth - 1]);
         int64_t left = static_cast<int64_t>(stack[depth - 2]);
@@ -337,54 +415,54 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
         depth--;
         stack[depth - 1] = value;
         flags[depth - 1] = 0;
-        continue;
+        SCRIPT_DISPATCH();
       }
-      case TOKEN_LOGICAL_NOT:
+      op_TOKEN_LOGICAL_NOT:
         SCRIPT_NEED(1);
         stack[depth - 1] = stack[depth - 1] == 0;
         flags[depth - 1] = 0;
-        continue;
-      case TOKEN_SHIFT_LEFT:
+        SCRIPT_DISPATCH();
+      op_TOKEN_SHIFT_LEFT:
         SCRIPT_NEED(2);
         depth--;
         stack[depth - 1] <<= ScriptShiftCount(stack[depth]);
         flags[depth - 1] = 0;
-        continue;
-      case TOKEN_SHIFT_RIGHT:
+        SCRIPT_DISPATCH();
+      op_TOKEN_SHIFT_RIGHT:
         SCRIPT_NEED(2);
         depth--;
         stack[depth - 1] >>= ScriptShiftCount(stack[depth]);
         flags[depth - 1] = 0;
-        continue;
-      case TOKEN_BITWISE_OR:
+        SCRIPT_DISPATCH();
+      op_TOKEN_BITWISE_OR:
         SCRIPT_NEED(2);
         depth--;
         stack[depth - 1] |= stack[depth];
         flags[depth - 1] = 0;
-        continue;
-      case TOKEN_BITWISE_AND:
+        SCRIPT_DISPATCH();
+      op_TOKEN_BITWISE_AND:
         SCRIPT_NEED(2);
         depth--;
         stack[depth - 1] &= stack[depth];
         flags[depth - 1] = 0;
-        continue;
-      case TOKEN_BITWISE_XOR:
+        SCRIPT_DISPATCH();
+      op_TOKEN_BITWISE_XOR:
         SCRIPT_NEED(2);
         depth--;
         stack[depth - 1] ^= stack[depth];
         flags[depth - 1] = 0;
-        continue;
-      case TOKEN_BITWISE_NOT:
+        SCRIPT_DISPATCH();
+      op_TOKEN_BITWISE_NOT:
         SCRIPT_NEED(1);
         stack[depth - 1] = ~stack[depth - 1];
         flags[depth - 1] = 0;
-        continue;
+        SCRIPT_DISPATCH();
 
       // {====== Floats ======}
-      case OP_FLOAT_ADD:
-      case OP_FLOAT_SUBTRACT:
-      case OP_FLOAT_MULTIPLY:
-      case OP_FLOAT_DIVIDE: {
+      op_OP_FLOAT_ADD:
+      op_OP_FLOAT_SUBTRACT:
+      op_OP_FLOAT_MULTIPLY:
+      op_OP_FLOAT_DIVIDE: {
         SCRIPT_NEED(2);
         double right = ScriptAsDouble(stack[depth - 1]);
         double left = ScriptAsDouble(stack[depth - 2]);
@@ -395,19 +473,19 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
         depth--;
         stack[depth - 1] = ScriptAsBits(value);
         flags[depth - 1] = 0;
-        continue;
+        SCRIPT_DISPATCH();
       }
-      case OP_FLOAT_NEGATE:
+      op_OP_FLOAT_NEGATE:
         SCRIPT_NEED(1);
         stack[depth - 1] = ScriptAsBits(-ScriptAsDouble(stack[depth - 1]));
         flags[depth - 1] = 0;
-        continue;
-      case OP_FLOAT_GREATER:
-      case OP_FLOAT_LESS:
-      case OP_FLOAT_GREATER_EQUAL:
-      case OP_FLOAT_LESS_EQUAL:
-      case OP_FLOAT_EQUAL:
-      case OP_FLOAT_NOT_EQUAL: {
+        SCRIPT_DISPATCH();
+      op_OP_FLOAT_GREATER:
+      op_OP_FLOAT_LESS:
+      op_OP_FLOAT_GREATER_EQUAL:
+      op_OP_FLOAT_LESS_EQUAL:
+      op_OP_FLOAT_EQUAL:
+      op_OP_FLOAT_NOT_EQUAL: {
         SCRIPT_NEED(2);
         double right = ScriptAsDouble(stack[depth - 1]);
         double left = ScriptAsDouble(stack[depth - 2]);
@@ -420,60 +498,60 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
         depth--;
         stack[depth - 1] = value;
         flags[depth - 1] = 0;
-        continue;
+        SCRIPT_DISPATCH();
       }
-      case OP_INT_TO_FLOAT:
+      op_OP_INT_TO_FLOAT:
         SCRIPT_NEED(1);
         stack[depth - 1] = ScriptAsBits(static_cast<double>(static_cast<int64_t>(stack[depth - 1])));
         flags[depth - 1] = 0;
-        continue;
-      case OP_FLOAT_TRUNCATE:
+        SCRIPT_DISPATCH();
+      op_OP_FLOAT_TRUNCATE:
         SCRIPT_NEED(1);
         stack[depth - 1] = static_cast<uint64_t>(ScriptTruncateDouble(ScriptAsDouble(stack[depth - 1])));
         flags[depth - 1] = 0;
-        continue;
+        SCRIPT_DISPATCH();
 
       // {====== Variables and locals ======}
-      case NODE_BLOCK:
-      case NODE_FUNCTION_BODY: {
+      op_NODE_BLOCK:
+      op_NODE_FUNCTION_BODY: {
         SCRIPT_OPERAND(2);
         uint64_t count = ScriptReadU16(code + position);
         position += 2;
         SCRIPT_OPERAND(count);
         if (opcode == NODE_FUNCTION_BODY) SCRIPT_NEED(count);
-        uint64_t first = task->localCount;
-        if (first + count > ScriptLocalLimit) {
-          SCRIPT_SAVE();
-          ScriptReportOutOfMemory(context);
-          return 0;
-        }
-        if (first + count > task->localCapacity) {
-          SCRIPT_SAVE();
-          if (!ScriptTaskReserveLocals(context, task, first + count)) return 0;
-        }
+        uint64_t first = localCount;
         if (count) {
-          uint64_t *locals = task->locals + first;
-          uint8_t *localFlags = task->localFlags + first;
-          memcpy(localFlags, code + position, count);
+          if (first + count > ScriptLocalLimit) {
+            SCRIPT_SAVE();
+            ScriptReportOutOfMemory(context);
+            return 0;
+          }
+          if (first + count > task->localCapacity) {
+            SCRIPT_SAVE();
+            if (!ScriptTaskReserveLocals(context, task, first + count)) return 0;
+            locals = task->locals;
+            localFlags = task->localFlags;
+          }
+          memcpy(localFlags + first, code + position, count);
           if (opcode == NODE_FUNCTION_BODY) {
-            for (uint64_t i = 0; i < count; i++) locals[i] = stack[--depth];
+            for (uint64_t i = 0; i < count; i++) locals[first + i] = stack[--depth];
           } else {
-            memset(locals, 0, count * 8);
+            memset(locals + first, 0, count * 8);
           }
         }
-        task->localCount = first + count;
+        localCount = first + count;
         position += count;
-        continue;
+        SCRIPT_DISPATCH();
       }
-      case OP_DROP_LOCALS: {
+      op_OP_DROP_LOCALS: {
         SCRIPT_OPERAND(2);
         uint64_t count = ScriptReadU16(code + position);
         position += 2;
-        if (task->localCount < count) goto malformed;
-        task->localCount -= count;
-        continue;
+        if (localCount < count) goto malformed;
+        localCount -= count;
+        SCRIPT_DISPATCH();
       }
-      case NODE_IDENTIFIER: {
+      op_NODE_IDENTIFIER: {
         SCRIPT_OPERAND(4);
         int64_t slot = static_cast<int32_t>(ScriptReadU32(code + position));
         position += 4;
@@ -481,13 +559,13 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
         uint8_t flag;
         if (slot < 0) {
           uint64_t index = static_cast<uint64_t>(base - slot);
-          if (base - slot < 0 || index >= task->localCount) goto malformed;
-          value = task->locals[index];
-          flag = task->localFlags[index];
+          if (base - slot < 0 || index >= localCount) goto malformed;
+          value = locals[index];
+          flag = localFlags[index];
         } else {
-          if (static_cast<uint64_t>(slot) >= context->globalCount) goto malformed;
-          value = context->globals[slot];
-          flag = context->globalFlags[slot];
+          if (static_cast<uint64_t>(slot) >= globalCount) goto malformed;
+          value = globals[slot];
+          flag = globalFlags[slot];
         }
         if (depth >= ScriptStackCapacity) {
           SCRIPT_SAVE();
@@ -496,9 +574,9 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
         }
         stack[depth] = value;
         flags[depth++] = flag;
-        continue;
+        SCRIPT_DISPATCH();
       }
-      case TOKEN_EQUALS: {
+      op_TOKEN_EQUALS: {
         SCRIPT_OPERAND(4);
         SCRIPT_NEED(1);
         int64_t slot = static_cast<int32_t>(ScriptReadU32(code + position));
@@ -506,42 +584,40 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
         depth--;
         if (slot < 0) {
           uint64_t index = static_cast<uint64_t>(base - slot);
-          if (base - slot < 0 || index >= task->localCount || task->localFlags[index] != flags[depth])
-            goto malformed;
-          task->locals[index] = stack[depth];
+          if (base - slot < 0 || index >= localCount || localFlags[index] != flags[depth]) goto malformed;
+          locals[index] = stack[depth];
         } else {
-          if (static_cast<uint64_t>(slot) >= context->globalCount || context->globalFlags[slot] != flags[depth])
-            goto malformed;
-          context->globals[slot] = stack[depth];
+          if (static_cast<uint64_t>(slot) >= globalCount || globalFlags[slot] != flags[depth]) goto malformed;
+          globals[slot] = stack[depth];
         }
-        continue;
+        SCRIPT_DISPATCH();
       }
 
       // {====== Calls ======}
-      case NODE_CALL:
+      op_NODE_CALL:
         SCRIPT_NEED(1);
         if (!flags[depth - 1]) goto malformed;
         depth--;
         SCRIPT_SAVE();
         SCRIPT_HANDLER_RESULT(ScriptMachineCall(&machine, stack[depth], position));
-      case OP_RETURN:
+      op_OP_RETURN:
         SCRIPT_SAVE();
         SCRIPT_HANDLER_RESULT(ScriptMachineReturn(&machine, machine.offset));
-      case TOKEN_EXTCALL:
+      op_TOKEN_EXTCALL:
         SCRIPT_SAVE();
         SCRIPT_HANDLER_RESULT(ScriptMachineExternalCall(&machine));
-      case OP_CALL_NATIVE:
+      op_OP_CALL_NATIVE:
         goto malformed;
 
       // {====== Tasks ======}
-      case OP_FUNCTION_ASYNC:
+      op_OP_FUNCTION_ASYNC:
         SCRIPT_SAVE();
         SCRIPT_HANDLER_RESULT(ScriptTaskStart(&machine));
-      case TOKEN_AWAIT:
+      op_TOKEN_AWAIT:
         SCRIPT_SAVE();
         SCRIPT_HANDLER_RESULT(ScriptTaskAwait(&machine));
 
-      default: {
+      op_default: {
         ScriptInstructionHandler handler = ScriptHeapInstructions.handlers[opcode];
         if (!handler) {
           SCRIPT_SAVE();
@@ -551,8 +627,6 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
         SCRIPT_SAVE();
         SCRIPT_HANDLER_RESULT(handler(&machine));
       }
-    }
-  }
 malformed:
   SCRIPT_SAVE();
   return -1;
@@ -563,4 +637,5 @@ malformed:
 #undef SCRIPT_RUNTIME_ERROR
 #undef SCRIPT_PUSH_CHECK
 #undef SCRIPT_HANDLER_RESULT
+#undef SCRIPT_DISPATCH
 }
