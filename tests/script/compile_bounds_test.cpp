@@ -101,3 +101,37 @@ TEST(CompileBounds, NumberLiteralsWrapAtSixtyFourBits) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Arguments(int count) {
+  std::string list;
+  for (int i = 0; i < count; i++) list += (i ? ", " : "") + std::string(i % 2 ? "str a" : "int a") + std::to_string(i);
+  return list;
+}
+
+TEST(CompileBounds, FunctionsTakeAtMostTwentyArguments) {
+  CompiledScript twenty("void F(" + Arguments(20) + ") {\n}\n");
+  ASSERT_TRUE(twenty.ok) << twenty.output.Text();
+  std::string flags;
+  for (int i = 0; i < 20; i++) flags += i ? (i % 2 ? " 1" : " 0") : "0";
+  EXPECT_NE(twenty.Code("F").find("NODE_FUNCTION_BODY 20 [" + flags + "]"), std::string::npos) << twenty.Code("F");
+
+  CompiledScript over("void F(" + Arguments(21) + ") {\n}\n");
+  EXPECT_FALSE(over.ok);
+  EXPECT_EQ(over.output.Text(), over.Expected(1, "Functions cannot have more than 20 arguments.\n"));
+}
+
+TEST(CompileBounds, BlocksNestAtMostToTheParserDepth) {
+  auto nested = [](int depth) {
+    return "void F() {\n" + Repeated("{", depth, " ") + "\n" + Repeated("}", depth, " ") + "\n}\n";
+  };
+  CompiledScript within(nested(250));
+  EXPECT_TRUE(within.ok) << within.output.Text().substr(0, 300);
+  CompiledScript over(nested(300));
+  EXPECT_FALSE(over.ok);
+  EXPECT_EQ(over.output.Text(),
+            over.Expected(2, "Expressions, types and blocks are nested too deeply (maximum is 256 levels).\n"));
+}
+
+}  // namespace
