@@ -65,8 +65,8 @@ void FunctionBuilderPatchJump(FunctionBuilder *builder, uint64_t operand, uint64
 // function that encloses node.
 bool FunctionBuilderAddLine(FunctionBuilder *builder, const ScriptNode *node);
 
-// The index of a type in the builder's type table, adding it when new; -1
-// after printing the out-of-memory message.
+// The index of a type in the builder's type table: a new row unless the
+// last row holds the same node; -1 after printing the out-of-memory message.
 int64_t FunctionBuilderTypeIndex(FunctionBuilder *builder, const ScriptNode *type);
 
 // Frees the code, the line table and the type table and empties the builder.

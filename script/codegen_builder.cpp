@@ -87,8 +87,11 @@ bool FunctionBuilderAddLine(FunctionBuilder *builder, const ScriptNode *node) {
 }
 
 int64_t FunctionBuilderTypeIndex(FunctionBuilder *builder, const ScriptNode *type) {
-  for (uint64_t i = 0; i < builder->typeCount; i++)
-    if (builder->types[i] == type) return static_cast<int64_t>(i);
+  // The same node named again in a row (a conversion right before another of
+  // the same value) shares its row; otherwise every site adds one, so many
+  // conversions cost linear time, not a search of the table each.
+  if (builder->typeCount && builder->types[builder->typeCount - 1] == type)
+    return static_cast<int64_t>(builder->typeCount - 1);
   if (!ArrayReserve(&builder->types, &builder->typeCapacity, builder->typeCount + 1, 8)) {
     ScriptCodegenOutOfMemory();
     return -1;

@@ -15,16 +15,10 @@ struct ScriptNameSlot {
 // Position of the entry with the name among the slot-holding entries before
 // it, or -1 when the scope does not declare the name.
 int64_t ScriptScopePositionOf(const ScriptScope *scope, const ScriptToken *name, const ScriptNode **found) {
-  int64_t position = 0;
-  for (uint64_t i = 0; i < scope->count; i++) {
-    const ScriptNode *entry = scope->entries[i];
-    if (entry->kind != NODE_FOR_IN_VARIABLE && ScriptTokenEqualsText(&entry->token, name)) {
-      *found = entry;
-      return position;
-    }
-    if (ScriptScopeHoldsSlot(entry)) position++;
-  }
-  return -1;
+  int64_t index = ScriptScopeEntryIndex(scope, name->text, name->length);
+  if (index < 0) return -1;
+  *found = scope->entries[index];
+  return static_cast<int64_t>(scope->slotsBefore[index]);
 }
 
 bool ScriptNameSlotFind(const ScriptNode *identifier, ScriptNameSlot *result) {
@@ -65,11 +59,8 @@ const ScriptNode *ScriptConstantOf(const ScriptNode *declaration) {
   if (declaration->kind == NODE_CONSTANT) return declaration;
   if (declaration->kind != TOKEN_INLINE || !declaration->module || !declaration->module->root) return nullptr;
   const ScriptScope *scope = declaration->module->root->scope;
-  for (uint64_t i = 0; scope && i < scope->count; i++) {
-    const ScriptNode *entry = scope->entries[i];
-    if (entry->kind == NODE_CONSTANT && ScriptTokenEqualsText(&entry->token, &declaration->token)) return entry;
-  }
-  return nullptr;
+  int64_t index = scope ? ScriptScopeEntryIndex(scope, declaration->token.text, declaration->token.length) : -1;
+  return index >= 0 && scope->entries[index]->kind == NODE_CONSTANT ? scope->entries[index] : nullptr;
 }
 
 }  // namespace

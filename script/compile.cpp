@@ -181,6 +181,7 @@ bool ScriptCompileModule(ScriptTokenizer *tokenizer, ScriptContext *context, Scr
   ScriptModule *savedModule = builder->module;
   uint64_t savedFirstGlobal = builder->firstGlobal;
   ScriptContext *savedContext = ScriptCompilingContext;
+  ScriptImportFunction savedImport = ScriptScopeImport;
   ScriptCompilingContext = context;
   ScriptScopeImport = ScriptCompileImport;
 
@@ -215,5 +216,6 @@ bool ScriptCompileModule(ScriptTokenizer *tokenizer, ScriptContext *context, Scr
   builder->module = savedModule;
   builder->firstGlobal = savedFirstGlobal;
   ScriptCompilingContext = savedContext;
+  ScriptScopeImport = savedImport;
   return ok;
 }

@@ -29,11 +29,12 @@ extern ScriptModuleTextFunction ScriptModuleTextFind;
 extern const char ScriptBaseModuleName[];
 
 // Compiles one module from the tokenizer (at the start of its text, line 1)
-// into the context, #extcall declarations bound to the first row of
-// ScriptHostFunctionTable with their exact name: code appended to the builder, globals added, the module
-// linked into the module list (also after a failure). context->builder and
-// context->compile must be set. True on success; every error was printed.
-// The context's current root and the builder's current module are as they
+// into the context: code appended to the builder, globals added, #extcall
+// declarations bound to the first row of ScriptHostFunctionTable with their
+// exact name, the module linked into the module list (also after a
+// failure). context->builder and context->compile must be set. True on
+// success; every error was printed. The context's current root, the
+// builder's current module and the scope pass's import hook are as they
 // were on entry when it returns.
 bool ScriptCompileModule(ScriptTokenizer *tokenizer, ScriptContext *context, ScriptModule *module);
 

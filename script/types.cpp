@@ -73,10 +73,12 @@ ScriptNode *ScriptConversionWrap(uint8_t kind, ScriptNode *parent, ScriptNode *t
 
 // A functype that names itself (functype F G(F f);) resolves to a function
 // type that contains itself, and function types used as argument types share
-// their nodes, so a type read as a tree may be endless or very large. Types
-// written out nest no deeper than the parser allows; past that depth, or
-// past a budget of nodes, a comparison stops as equal (no difference was
-// found) and printing writes "..." for the rest.
+// their nodes, so a type read as a tree may be endless or very large; list
+// and map suffixes (int[][]...) nest as deep as the text is long. A shared
+// node ends a comparison as equal; past a depth or a budget of nodes without
+// one, the types count as different, so no difference can hide below the
+// limit (two endless or absurdly deep types are refused, never mixed up), and
+// printing writes "..." for the rest.
 const int ScriptTypeDepthLimit = 4 * ScriptParseDepthLimit;
 const uint32_t ScriptTypeNodeBudget = 1u << 20;
 const int ScriptTypePrintDepthLimit = ScriptParseDepthLimit;
@@ -92,7 +94,8 @@ bool ScriptTypeEqualsAtDepth(const ScriptNode *a, const ScriptNode *b, int depth
   if (ScriptIsNamedType(a->kind))
     return a->token.module == b->token.module && a->token.length == b->token.length &&
            (a->token.length == 0 || memcmp(a->token.text, b->token.text, a->token.length) == 0);
-  if (a == b || depth >= ScriptTypeDepthLimit || *budget == 0) return true;
+  if (a == b) return true;
+  if (depth >= ScriptTypeDepthLimit || *budget == 0) return false;
   --*budget;
   const ScriptNode *x = a->child, *y = b->child;
   for (; x && y; x = x->sibling, y = y->sibling)

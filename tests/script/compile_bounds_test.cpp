@@ -1,6 +1,8 @@
-// Bounds of the compiler on pathological input: operator chains nest at most
-// 2000 levels in the generator, scopes hold at most 10000 slots and structs
-// 1000 fields; huge literals, many declarations and wrapping numbers compile.
+// Bounds of the compiler on pathological input: blocks, types and brackets
+// nest at most 256 levels, operator chains at most 2000 in the generator,
+// functions take at most 20 arguments, local scopes hold at most 10000 slots
+// and structs 1000 fields; names are found by hash, so huge literals and
+// tens of thousands of declarations compile in time linear in the text.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -98,6 +100,69 @@ TEST(CompileBounds, NumberLiteralsWrapAtSixtyFourBits) {
   std::string code = script.Code("F");
   EXPECT_NE(code.find("TOKEN_NUMBER " + std::to_string(int64_t(decimal)) + "  ;"), std::string::npos) << code;
   EXPECT_NE(code.find("TOKEN_NUMBER " + std::to_string(int64_t(hex)) + "  ;"), std::string::npos) << code;
+}
+
+}  // namespace
+
+namespace {
+
+std::string Arguments(int count) {
+  std::string list;
+  for (int i = 0; i < count; i++) list += (i ? ", " : "") + std::string(i % 2 ? "str a" : "int a") + std::to_string(i);
+  return list;
+}
+
+TEST(CompileBounds, FunctionsTakeAtMostTwentyArguments) {
+  CompiledScript twenty("void F(" + Arguments(20) + ") {\n}\n");
+  ASSERT_TRUE(twenty.ok) << twenty.output.Text();
+  std::string flags;
+  for (int i = 0; i < 20; i++) flags += i ? (i % 2 ? " 1" : " 0") : "0";
+  EXPECT_NE(twenty.Code("F").find("NODE_FUNCTION_BODY 20 [" + flags + "]"), std::string::npos) << twenty.Code("F");
+
+  CompiledScript over("void F(" + Arguments(21) + ") {\n}\n");
+  EXPECT_FALSE(over.ok);
+  EXPECT_EQ(over.output.Text(), over.Expected(1, "Functions cannot have more than 20 arguments.\n"));
+}
+
+TEST(CompileBounds, BlocksNestAtMostToTheParserDepth) {
+  auto nested = [](int depth) {
+    return "void F() {\n" + Repeated("{", depth, " ") + "\n" + Repeated("}", depth, " ") + "\n}\n";
+  };
+  CompiledScript within(nested(250));
+  EXPECT_TRUE(within.ok) << within.output.Text().substr(0, 300);
+  CompiledScript over(nested(300));
+  EXPECT_FALSE(over.ok);
+  EXPECT_EQ(over.output.Text(),
+            over.Expected(2, "Expressions, types and blocks are nested too deeply (maximum is 256 levels).\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// Names are found through each scope's hash index, so a module of very many
+// declarations, each used, compiles in time linear in its size.
+TEST(CompileBounds, TwentyThousandFunctionsEachCallingTheLastCompile) {
+  std::string text = "int F0() { return 0; }\n";
+  for (int i = 1; i < 20000; i++)
+    text += "int F" + std::to_string(i) + "() { return F" + std::to_string(i - 1) + "() + 1; }\n";
+  CompiledScript script(text);
+  ASSERT_TRUE(script.ok) << script.output.Text().substr(0, 400);
+  std::string code = script.Code("F19999");
+  EXPECT_NE(code.find("NODE_IDENTIFIER " + std::to_string(script.compilation.input.firstGlobal + 19998)), std::string::npos)
+      << code;
+}
+
+TEST(CompileBounds, TenThousandLocalsEachStoredReachTheirOwnSlots) {
+  std::string text = "void F() {\n";
+  for (int i = 0; i < 10000; i++) text += "int v" + std::to_string(i) + " = " + std::to_string(i + 1) + ";\n";
+  CompiledScript script(text + "}\n");
+  ASSERT_TRUE(script.ok) << script.output.Text().substr(0, 400);
+  std::string code = script.Code("F");
+  EXPECT_NE(code.find("TOKEN_NUMBER 1  ; line 2\n"), std::string::npos);
+  EXPECT_NE(code.find("TOKEN_EQUALS -1  ; line 2\n"), std::string::npos);
+  EXPECT_NE(code.find("TOKEN_NUMBER 10000  ; line 10001\n"), std::string::npos);
+  EXPECT_NE(code.find("TOKEN_EQUALS -10000  ; line 10001\n"), std::string::npos);
 }
 
 }  // namespace

@@ -403,6 +403,20 @@ TEST(ScriptTypingRules, LongChainsTypeWithoutRunningAway) {
     EXPECT_EQ(module.TypeText(expression->type), c.type) << c.link;
   }
 
+  // List types nest as deep as the text is long; comparisons stop at a fixed
+  // depth, and a difference below it is never taken for equality.
+  for (int depth : {10, 1100}) {
+    std::string brackets;
+    for (int i = 0; i < depth; i++) brackets += "[]";
+    TypedModule deep("void f(int" + brackets + " a, int" + brackets + " same, str" + brackets +
+                     " other) {\n  a = same;\n  a = other;\n}\n");
+    EXPECT_FALSE(deep.Type()) << depth;
+    EXPECT_EQ(deep.output.Text(),
+              deep.Expected(depth < 1000 ? 3 : 2, "The type of the variable being assigned does not match the "
+                                                  "expression.\n"))
+        << depth;
+  }
+
   // Initializers build one list or map type and one copied element type each.
   std::string text = "void f() { ";
   for (int i = 0; i < 20000; i++) text += "[1]; ";
