@@ -171,7 +171,7 @@ ScriptTypingStep ScriptTypingBefore(ScriptTypingState *state, ScriptNode *child,
     case NODE_LIST_LITERAL:
       return ScriptTypingBeforeListItem(child, parent);
     case NODE_KEY_VALUE:
-      return ScriptTypingBeforeKeyValue(state, child, parent, grandparent, index);
+      return ScriptTypingBeforeKeyValue(state, child, grandparent, index);
     case TOKEN_RETURN:
     case NODE_RETURN_VALUES:
       return ScriptTypingBeforeReturnValue(state, child, parent, index);

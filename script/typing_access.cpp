@@ -90,9 +90,11 @@ ScriptTypingStep ScriptTypingBeforeCallArguments(ScriptTypingState *state, Scrip
 }
 
 bool ScriptTypingCall(ScriptTypingState *state, ScriptNode *node) {
+  ScriptNode *arguments = node->child ? node->child->sibling : nullptr;
+  if (!arguments) return true;  // a call always has its argument list; nothing to type without one
   ScriptNode *function = node->child->type;
-  ScriptNode *arguments = node->child->sibling;
-  ScriptNode *parameter = ScriptFunctionTypeParameters(function)->child;
+  ScriptNode *parameters = ScriptFunctionTypeParameters(function);
+  ScriptNode *parameter = parameters ? parameters->child : nullptr;
   int position = 1;
   for (ScriptNode *argument = arguments->child; argument && parameter; position++) {
     ScriptNode *next = argument->sibling;

@@ -114,8 +114,8 @@ bool ScriptTypingMapInitializer(ScriptTypingState *state, ScriptNode *node) {
 
 }  // namespace
 
-ScriptTypingStep ScriptTypingBeforeKeyValue(ScriptTypingState *state, ScriptNode *child, ScriptNode *pair,
-                                            ScriptNode *initializer, uint32_t index) {
+ScriptTypingStep ScriptTypingBeforeKeyValue(ScriptTypingState *state, ScriptNode *child, ScriptNode *initializer,
+                                            uint32_t index) {
   if (!ScriptExpectsStruct(initializer)) {
     const ScriptNode *expected = initializer ? initializer->expectedType : nullptr;
     bool map = expected && (expected->kind == NODE_MAP_INT_TYPE || expected->kind == NODE_MAP_STR_TYPE);
@@ -138,7 +138,6 @@ ScriptTypingStep ScriptTypingBeforeKeyValue(ScriptTypingState *state, ScriptNode
     return SCRIPT_TYPING_FAIL;
   }
   if (child->sibling) child->sibling->expectedType = field->child;
-  (void)pair;
   return SCRIPT_TYPING_SKIP;
 }
 

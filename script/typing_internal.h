@@ -94,8 +94,9 @@ ScriptTypingStep ScriptTypingBeforeOperationArguments(ScriptTypingState *state, 
 bool ScriptTypingOperation(ScriptTypingState *state, ScriptNode *node);
 
 // typing_initializers.cpp
-ScriptTypingStep ScriptTypingBeforeKeyValue(ScriptTypingState *state, ScriptNode *child, ScriptNode *pair,
-                                            ScriptNode *initializer, uint32_t index);
+// Before the key (index 0) or value (1) of a key = value item of initializer.
+ScriptTypingStep ScriptTypingBeforeKeyValue(ScriptTypingState *state, ScriptNode *child, ScriptNode *initializer,
+                                            uint32_t index);
 bool ScriptTypingListLiteral(ScriptTypingState *state, ScriptNode *node);
 bool ScriptTypingStructLiteral(ScriptTypingState *state, ScriptNode *node);
 bool ScriptTypingNew(ScriptTypingState *state, ScriptNode *node);

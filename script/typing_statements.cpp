@@ -40,6 +40,15 @@ ScriptNode *ScriptTypingReturnType(const ScriptTypingState *state) {
 
 bool ScriptTypingVariable(ScriptTypingState *state, ScriptNode *node) {
   ScriptNode *declared = node->child;
+  // A global's type is read by the same rule as a function's return type, so
+  // void and tuples get through the parser; a variable of either holds no
+  // single value.
+  if (declared && (declared->kind == TOKEN_VOID || declared->kind == TOKEN_TUPLE)) {
+    ScriptReportErrorAtNode(state->tokenizer, declared, declared->kind == TOKEN_VOID
+                                                            ? "The 'void' type is not allowed here.\n"
+                                                            : "The 'tuple' type is not allowed here.\n");
+    return false;
+  }
   ScriptNode *value = declared ? declared->sibling : nullptr;
   if (!value) return true;
   return ScriptTypingConvert(state, node, declared, value, node,

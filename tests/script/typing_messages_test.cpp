@@ -184,6 +184,8 @@ const MessageCase MessageCases[] = {
      "The variable on the left of 'in' must match the type of the items in the list on the right.\n"},
     {"void f() { for int x in \"abc\" { } }\n", 1,
      "The variable on the left of 'in' must be a 'str' when iterating over a string.\n"},
+    {"int count;\nvoid g;\n", 2, "The 'void' type is not allowed here.\n"},
+    {"tuple[int, str] pair;\n", 1, "The 'tuple' type is not allowed here.\n"},
     // conversions
     {"void g() { }\nvoid f() { err[void] e = g(); }\n", 2,
      "You cannot assign a value of 'void' to 'err[void]'.\nInstead, use the constant '#success'.\n"},

@@ -240,6 +240,39 @@ TEST(ScriptTypingRules, InitializersFollowTheExpectedType) {
   EXPECT_EQ(module.TypeText(m->child->child->sibling->type), "int[]");
 }
 
+TEST(ScriptTypingRules, ExpectedTypesReachEmptyInitializers) {
+  // [] takes the type its place expects: an argument, a ':' argument, a
+  // curried argument, a returned value, an assignment, a list item or a map value.
+  struct Case {
+    const char *text;
+    const char *type;
+  };
+  const Case cases[] = {
+      {"void Keep(int[] l) #extcall;\nvoid f() { Keep([]); }", "int[]"},
+      {"void f(int[][] l) { l:add([]); }", "int[]"},
+      {"void f(err[S] e) { e:default([]); }", "S"},
+      {"void Keep(str[] l) #extcall;\nvoid f() { Keep:curry([]); }", "str[]"},
+      {"float[] f() { return []; }", "float[]"},
+      {"tuple[int, S] f() { return 1, []; }", "S"},
+      {"void f(S s) { s = []; }", "S"},
+      {"void f(S s) { s.names = []; }", "str[]"},
+      {"void f() { S[] l = [[]]; }", "S"},
+      {"void f() { str[][int] m = [1 = []]; }", "str[]"},
+  };
+  for (const Case &c : cases) {
+    TypedModule module(std::string(Declarations) + c.text + "\n");
+    ASSERT_TRUE(module.Type()) << c.text << "\n" << module.output.Text();
+    ScriptNode *empty = nullptr;
+    for (int kind : {NODE_LIST_LITERAL, NODE_STRUCT_LITERAL})
+      for (int line = 12; line <= 13 && !empty; line++) {
+        ScriptNode *found = NodeFind(module.root, static_cast<uint8_t>(kind), "[", line);
+        if (found && !found->child) empty = found;
+      }
+    ASSERT_NE(empty, nullptr) << c.text;
+    EXPECT_EQ(module.TypeText(empty->type), c.type) << c.text;
+  }
+}
+
 TEST(ScriptTypingRules, TuplesForInAndConstants) {
   TypedModule module(std::string(Declarations) +
                      "tuple[int, str, int] Three() #extcall;\n"    // 12
