@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "script/disassemble.h"
 #include "tests/script/compile_test_support.h"
 
 namespace {
@@ -512,6 +514,43 @@ TEST(CodeLineTable, ErrorsAtRunTimeFindTheirRowByExactOffset) {
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->line, 2u);
   EXPECT_EQ(entry->module, &script.compilation.input);
+}
+
+}  // namespace
+
+namespace {
+
+std::string DisassembleBytes(const std::vector<uint8_t> &bytes) {
+  FunctionBuilder builder = {};
+  EXPECT_TRUE(FunctionBuilderAppend(&builder, bytes.data(), bytes.size()));
+  char *text = nullptr;
+  size_t size = 0;
+  FILE *stream = open_memstream(&text, &size);
+  ScriptDisassemble(&builder, 0, builder.length, 0, stream);
+  fclose(stream);
+  std::string result(text, size);
+  free(text);
+  FunctionBuilderFree(&builder);
+  return result;
+}
+
+TEST(Disassembler, DecodesOperandsAndStopsAtTruncatedCode) {
+  struct Case {
+    std::vector<uint8_t> bytes;
+    const char *text;
+  };
+  const Case cases[] = {
+      {{TOKEN_STRING, 2, 0, 0, 0, 'a', '"'}, "     0  TOKEN_STRING \"a\\x22\"\n"},
+      {{OP_JUMP, 0xFB, 0xFF, 0xFF, 0xFF}, "     0  OP_JUMP -> -4\n"},
+      {{TOKEN_NEW, 0xFE, 0xFF, OP_DROP}, "     0  TOKEN_NEW -2\n     3  OP_DROP\n"},
+      {{NODE_BLOCK, 2, 0, 1, 0, TOKEN_DOT, 0xFF, 0xFF}, "     0  NODE_BLOCK 2 [1 0]\n     5  TOKEN_DOT -1\n"},
+      {{TOKEN_NUMBER, 1, 2}, "     0  TOKEN_NUMBER (truncated)\n"},
+      {{TOKEN_STRING, 9, 0, 0, 0, 'a'}, "     0  TOKEN_STRING (truncated)\n"},
+      {{NODE_BLOCK, 3, 0, 1}, "     0  NODE_BLOCK (truncated)\n"},
+      {{250, OP_END}, "     0  ?250\n     1  OP_END\n"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(DisassembleBytes(c.bytes), c.text);
+  EXPECT_EQ(DisassembleBytes({TOKEN_EXTCALL, 3, 0}), "function at 0\n     0  TOKEN_EXTCALL 3\n");
 }
 
 }  // namespace
