@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "base/array.h"
+#include "base/hash.h"
 #include "script/arena.h"
 #include "script/print.h"
 #include "script/report.h"
@@ -24,15 +25,40 @@ int ScriptNameLength(const ScriptNode *node) {
   return node->token.length > INT_MAX ? INT_MAX : static_cast<int>(node->token.length);
 }
 
-bool ScriptNameEquals(const ScriptNode *a, const ScriptNode *b) {
-  return a->token.length == b->token.length &&
-         (a->token.length == 0 || memcmp(a->token.text, b->token.text, a->token.length) == 0);
+ScriptNode *ScriptScopeEntryNamed(const ScriptScope *scope, const ScriptNode *name) {
+  int64_t index = ScriptScopeEntryIndex(scope, name->token.text, name->token.length);
+  return index < 0 ? nullptr : scope->entries[index];
 }
 
-ScriptNode *ScriptScopeEntryNamed(const ScriptScope *scope, const ScriptNode *name) {
+uint64_t ScriptNameHash(const char *text, uint64_t length) {
+  return HashFnv1a64(text, length, nullptr, 0);
+}
+
+// Whether an entry goes into the name index: hidden for-in variables are
+// nameless, and an unnamed entry can never be looked up.
+bool ScriptIsIndexed(const ScriptNode *entry) {
+  return entry->kind != NODE_FOR_IN_VARIABLE && entry->token.length != 0;
+}
+
+void ScriptNameIndexPut(uint32_t *names, uint64_t capacity, const ScriptNode *entry, uint64_t index) {
+  uint64_t row = ScriptNameHash(entry->token.text, entry->token.length) & (capacity - 1);
+  while (names[row]) row = (row + 1) & (capacity - 1);
+  names[row] = static_cast<uint32_t>(index + 1);
+}
+
+// Keeps the index at most half full, rebuilding it at twice the size.
+bool ScriptNameIndexReserve(ScriptScope *scope) {
+  if ((scope->nameCount + 1) * 2 <= scope->nameCapacity) return true;
+  uint64_t capacity = scope->nameCapacity ? scope->nameCapacity * 2 : 16;
+  if (capacity > (uint64_t(1) << 32)) return false;
+  uint32_t *names = static_cast<uint32_t *>(calloc(capacity, sizeof(uint32_t)));
+  if (!names) return false;
   for (uint64_t i = 0; i < scope->count; i++)
-    if (ScriptNameEquals(scope->entries[i], name)) return scope->entries[i];
-  return nullptr;
+    if (ScriptIsIndexed(scope->entries[i])) ScriptNameIndexPut(names, capacity, scope->entries[i], i);
+  free(scope->names);
+  scope->names = names;
+  scope->nameCapacity = capacity;
+  return true;
 }
 
 bool ScriptIsInlineImport(const ScriptNode *node) {
@@ -49,7 +75,11 @@ bool ScriptIsLocal(const ScriptNode *declaration) {
 }
 
 bool ScriptScopeGrow(ScriptScope *scope) {
-  if (ArrayReserve(&scope->entries, &scope->capacity, scope->capacity + 1, 4)) return true;
+  // Both arrays grow alike from the same capacity, so they stay the same length.
+  uint64_t slotsCapacity = scope->capacity;
+  if (ArrayReserve(&scope->slotsBefore, &slotsCapacity, scope->capacity + 1, 4) &&
+      ArrayReserve(&scope->entries, &scope->capacity, scope->capacity + 1, 4))
+    return true;
   ScriptPrint("%s", ScriptOutOfMemoryMessage);
   return false;
 }
@@ -167,8 +197,12 @@ ScriptScope *ScriptScopeCreate(bool moduleRoot, ScriptScope *enclosing) {
 void ScriptScopesFree() {
   for (ScriptScope *scope = ScriptScopesMade; scope; scope = scope->made) {
     free(scope->entries);
+    free(scope->slotsBefore);
+    free(scope->names);
     scope->entries = nullptr;
-    scope->count = scope->capacity = scope->slotCount = 0;
+    scope->slotsBefore = nullptr;
+    scope->names = nullptr;
+    scope->count = scope->capacity = scope->slotCount = scope->nameCapacity = scope->nameCount = 0;
   }
   ScriptScopesMade = nullptr;
 }
@@ -186,15 +220,22 @@ bool ScriptScopeAdd(ScriptTokenizer *tokenizer, ScriptScope *scope, ScriptNode *
     // ancestors, each once, without climbing a deep tree node by node.
     for (const ScriptScope *around = scope; around; around = around->enclosing) {
       if (around->moduleRoot && around != scope) continue;  // a local may shadow a module-level name
-      for (uint64_t i = 0; i < around->count; i++) {
-        const ScriptNode *entry = around->entries[i];
-        if (entry->kind == NODE_FOR_IN_VARIABLE || !ScriptNameEquals(entry, declaration)) continue;
-        ScriptReportDuplicate(tokenizer, declaration, entry);
-        return false;
-      }
+      const ScriptNode *entry = ScriptScopeEntryNamed(around, declaration);
+      if (!entry) continue;
+      ScriptReportDuplicate(tokenizer, declaration, entry);
+      return false;
     }
   }
   if (scope->count == scope->capacity && !ScriptScopeGrow(scope)) return false;
+  if (ScriptIsIndexed(declaration)) {
+    if (!ScriptNameIndexReserve(scope)) {
+      ScriptPrint("%s", ScriptOutOfMemoryMessage);
+      return false;
+    }
+    ScriptNameIndexPut(scope->names, scope->nameCapacity, declaration, scope->count);
+    scope->nameCount++;
+  }
+  scope->slotsBefore[scope->count] = scope->slotCount;
   scope->entries[scope->count++] = declaration;
   if (ScriptScopeHoldsSlot(declaration)) scope->slotCount++;
   declaration->type = declaration->child;
@@ -224,7 +265,21 @@ ScriptNode *ScriptScopeLookup(ScriptTokenizer *tokenizer, const ScriptNode *name
   return found;
 }
 
+int64_t ScriptScopeEntryIndex(const ScriptScope *scope, const char *text, uint64_t length) {
+  if (!scope->nameCapacity || length == 0) return -1;
+  uint64_t mask = scope->nameCapacity - 1;
+  for (uint64_t row = ScriptNameHash(text, length) & mask;; row = (row + 1) & mask) {
+    uint32_t stored = scope->names[row];
+    if (!stored) return -1;
+    const ScriptNode *entry = scope->entries[stored - 1];
+    if (entry->token.length == length && memcmp(entry->token.text, text, length) == 0) return stored - 1;
+  }
+}
+
 int64_t ScriptScopeSlotNumber(const ScriptScope *scope, const ScriptNode *declaration) {
+  int64_t found = ScriptScopeEntryIndex(scope, declaration->token.text, declaration->token.length);
+  if (found >= 0 && scope->entries[found] == declaration)
+    return ScriptScopeHoldsSlot(declaration) ? static_cast<int64_t>(scope->slotsBefore[found]) : -1;
   int64_t slot = 0;
   for (uint64_t i = 0; i < scope->count; i++) {
     if (scope->entries[i] == declaration) return ScriptScopeHoldsSlot(declaration) ? slot : -1;

@@ -8,12 +8,18 @@
 
 // One per module root, function body and block, taken from the compiler arena.
 // The entries array comes from the C allocator (4 entries, then doubling) and
-// is released by ScriptScopesFree; every scope made is linked for that.
+// is released by ScriptScopesFree; every scope made is linked for that. Named
+// entries are also kept in a hash index, so finding a name costs the same in
+// a scope of ten names as in one of a hundred thousand.
 struct ScriptScope {
   ScriptNode **entries;  // declarations in the order they were entered
+  uint64_t *slotsBefore;  // per entry: the slot-holding entries before it (allocated as entries)
   uint64_t count;        // entries in use
   uint64_t slotCount;    // entries holding a storage slot (arguments, functions, variables, hidden for-in variables)
   uint64_t capacity;     // entries allocated
+  uint32_t *names;        // open-addressed index of named entries: entry index + 1, 0 when empty
+  uint64_t nameCapacity;  // rows of names, a power of two (0 until the first named entry)
+  uint64_t nameCount;     // entries in the index
   bool moduleRoot;       // the scope of a module root
   ScriptScope *enclosing;  // scope of the node that opened this one; null for a module root
   ScriptScope *made;     // the scope made before this one, for ScriptScopesFree
@@ -50,6 +56,10 @@ ScriptNode *ScriptScopeFind(const ScriptNode *name);
 // As ScriptScopeFind, but a marked use that finds a local is reported as used
 // before its declaration, and nothing found is reported; null after an error.
 ScriptNode *ScriptScopeLookup(ScriptTokenizer *tokenizer, const ScriptNode *name);
+
+// The index in entries of the entry with this name, or -1. Hidden for-in
+// variables have no name and are never found.
+int64_t ScriptScopeEntryIndex(const ScriptScope *scope, const char *text, uint64_t length);
 
 // Position of a slot-holding entry among the slot-holding entries of its scope, or -1.
 int64_t ScriptScopeSlotNumber(const ScriptScope *scope, const ScriptNode *declaration);
