@@ -138,6 +138,7 @@ struct SynthRenderState {
   float dcCoefficient;  // the voices' DC blocker, 30 Hz
   SynthCurveTable curveTables[SYNTH_GENERATOR_CURVES];
   SynthEffectsState effects;
+  uint64_t silentRenders;  // renders that found nothing to sound and only advanced the state
 };
 
 // Renders frames of interleaved stereo into out, overwriting it. Called with
