@@ -10,6 +10,7 @@
 #include "engine/dsp.h"
 #include "engine/fast_math.h"
 #include "engine/instance.h"
+#include "engine/lfo_phase.h"
 #include "engine/parameter_ids.h"
 
 static_assert(EFFECT_INSTANCE_COUNT == PATCH_EFFECT_INSTANCE_COUNT);
@@ -57,13 +58,6 @@ inline bool EffectEnabled(const float *p, int32_t enable, int32_t instance) { re
 // The triangle of the flanger and pattern-delay LFOs, -1..1, from the phase
 // before it advances.
 inline float LfoTriangle(float phase) { return phase < 0.5f ? 4 * phase - 1 : 3 - 4 * phase; }
-
-inline float LfoAdvance(float phase, float increment) {
-  phase += increment;
-  if (phase >= 1) phase -= 1;
-  // A phase that is not finite (from a non-finite rate) restarts.
-  return phase >= 0 && phase < 1 ? phase : 0;
-}
 
 bool SilenceSkip = true;
 
@@ -308,7 +302,7 @@ float FlangerIncrement(const EffectContext *context, int32_t i) {
 }
 
 void FlangerAdvance(SynthFlangerState *flanger, float increment, uint64_t n) {
-  for (uint64_t j = 0; j < n; j++) flanger->phase = LfoAdvance(flanger->phase, increment);
+  flanger->phase = LfoPhaseSkip(flanger->phase, increment, n);
   RingSkip(&flanger->left, n);
   RingSkip(&flanger->right, n);
 }
@@ -334,7 +328,7 @@ bool FlangerProcess(SynthEffectsState *effects, const EffectContext *context, in
   }
   for (uint32_t j = 0; j < n; j++) {
     float tri = LfoTriangle(flanger->phase);
-    flanger->phase = LfoAdvance(flanger->phase, increment);
+    flanger->phase = LfoPhaseStep(flanger->phase, increment);
     float d = (minimum + sweep + sweep * tri) * sampleRate;
     float readLeft = RingRead(&flanger->left, static_cast<float>(flanger->left.writePosition) - d);
     float readRight = RingRead(&flanger->right, static_cast<float>(flanger->right.writePosition) - 0.75f * d);
@@ -383,7 +377,7 @@ inline bool PatternDelayIsSilent(const SynthPatternDelayState *delay) {
 
 void PatternDelayAdvance(SynthPatternDelayState *delay, float sampleRate, uint64_t n) {
   float increment = PATTERN_DELAY_LFO_RATE / sampleRate;
-  for (uint64_t j = 0; j < n; j++) delay->phase = LfoAdvance(delay->phase, increment);
+  delay->phase = LfoPhaseSkip(delay->phase, increment, n);
   RingSkip(&delay->left, n);
   RingSkip(&delay->right, n);
 }
@@ -419,7 +413,7 @@ bool PatternDelayProcess(SynthEffectsState *effects, const EffectContext *contex
 
   for (uint32_t j = 0; j < n; j++) {
     float tri = LfoTriangle(delay->phase);
-    delay->phase = LfoAdvance(delay->phase, increment);
+    delay->phase = LfoPhaseStep(delay->phase, increment);
     RingWrite(&delay->left, left[j]);
     RingWrite(&delay->right, right[j]);
     float modulation = 0.001f * sampleRate * (1 + tri);
