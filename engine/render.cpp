@@ -215,6 +215,7 @@ bool SilenceRender(MyPlugin *instance, SynthRenderState *state, const SynthSlotT
 
   const float sampleRate = instance->sampleRate;
   uint64_t position = 0;
+  bool loaded = false;  // the settings do not change in here: loading them again writes the same values
   while (position < frames) {
     uint32_t intended = state->lastPieceLength == SYNTH_CONTROL_BLOCK ? SYNTH_CONTROL_BLOCK
                                                                       : SYNTH_CONTROL_BLOCK - state->lastPieceLength;
@@ -223,7 +224,10 @@ bool SilenceRender(MyPlugin *instance, SynthRenderState *state, const SynthSlotT
     instance->smoothedPitchBend = SlewToward(instance->smoothedPitchBend, instance->pitchBend, 5.0f * n / sampleRate);
     float saved[SYNTH_SLOT_COUNT];
     SynthModulatorsStep(&state->global, false, n, instance, slots, saved);
-    if (n == intended) SynthModulatorsLoad(&state->global, p);
+    if (n == intended && !loaded) {
+      SynthModulatorsLoad(&state->global, p);
+      loaded = true;
+    }
     state->sampleCounter += n;
     state->timelineCounter += n;
     position += n;

@@ -47,6 +47,10 @@ struct SynthEnvelopeState {
   float releaseStart;
   float progress;
   int32_t stage;
+  // Set when a release step ended at progress 1, with the curve value was
+  // shaped with: while neither changes, later steps give the same value.
+  int32_t releaseEnded;
+  float releaseEndCurve;
 };
 
 struct SynthMathState {
@@ -93,6 +97,7 @@ struct SynthSlotTable {
   // sets every bit; a render that shows nothing narrows it to the sources its
   // active slots read (the Math units' own sources are added per piece).
   uint32_t readSources;
+  uint32_t active;  // bit s: slot s has a source and a destination (SynthSlotIsActive)
 };
 
 struct SynthCurveTable {
