@@ -143,6 +143,14 @@ float SynthEnvelopeStep(SynthEnvelopeState *envelope, const SynthEnvelopeSetting
     envelope->progress = 0;
     envelope->releaseStart = envelope->value;
   }
+  // Sustain holds for good until a release: with stage times that are not
+  // negative (or NaN) the time since the start never falls back below the sum
+  // of the stages before it, so the steps below would only set the level.
+  if (!released && envelope->stage == ENVELOPE_SUSTAIN && !(settings->delay < 0) && !(settings->attack < 0) &&
+      !(settings->hold < 0) && !(settings->decay < 0) && !(sampleRate < 0)) {
+    envelope->value = settings->sustain < 1 ? settings->sustain : 1;
+    return before;
+  }
   float D = EnvelopeTime(settings->delay), A = EnvelopeTime(settings->attack), H = EnvelopeTime(settings->hold);
   float Dc = EnvelopeTime(settings->decay), R = EnvelopeTime(settings->release);
   float dt = pieceLength / sampleRate;

@@ -54,10 +54,14 @@ void NoteOn(void *state, int key, int velocity) {
   peer->events.push_back(event);
 }
 
-void Render(void *state, float *left, float *right, uint32_t frames) {
+void Render(void *state, uint32_t frames) {
   DssiPeer *peer = static_cast<DssiPeer *>(state);
   peer->descriptor->run_synth(peer->handle, frames, peer->events.data(), peer->events.size());
   peer->events.clear();
+}
+
+void Output(void *state, float *left, float *right, uint32_t frames) {
+  DssiPeer *peer = static_cast<DssiPeer *>(state);
   memcpy(left, peer->left.data(), frames * sizeof(float));
   memcpy(right, peer->right.data(), frames * sizeof(float));
 }
@@ -118,7 +122,7 @@ bool Create(PeerSynth *synth, const char *patch) {
     }
   }
   if (ladspa->activate) ladspa->activate(peer->handle);
-  *synth = {peer, NoteOn, Render, Destroy};
+  *synth = {peer, NoteOn, Render, Output, Destroy};
   return true;
 }
 

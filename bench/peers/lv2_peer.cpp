@@ -84,13 +84,17 @@ void NoteOn(void *state, int key, int velocity) {
   sequence->atom.size += need;
 }
 
-void Render(void *state, float *left, float *right, uint32_t frames) {
+void Render(void *state, uint32_t frames) {
   Lv2Peer *peer = static_cast<Lv2Peer *>(state);
   LV2_Atom *notify = reinterpret_cast<LV2_Atom *>(peer->notify);
   notify->type = peer->chunkType;
   notify->size = EVENT_CAPACITY - sizeof(LV2_Atom);
   lilv_instance_run(peer->instance, frames);
   SequenceReset(peer);
+}
+
+void Output(void *state, float *left, float *right, uint32_t frames) {
+  Lv2Peer *peer = static_cast<Lv2Peer *>(state);
   memcpy(left, peer->left.data(), frames * sizeof(float));
   memcpy(right, peer->right.data(), frames * sizeof(float));
 }
@@ -185,7 +189,7 @@ bool Create(PeerSynth *synth, const char *patch) {
   lilv_node_free(atom);
   SequenceReset(peer);
   lilv_instance_activate(peer->instance);
-  *synth = {peer, NoteOn, Render, Destroy};
+  *synth = {peer, NoteOn, Render, Output, Destroy};
   return true;
 }
 

@@ -6,11 +6,14 @@
 constexpr float PEER_RATE = 48000;
 constexpr uint32_t PEER_BLOCK = 256;
 
-// One synthesizer under a host: notes are queued for the next render.
+// One synthesizer under a host: notes are queued for the next render; render
+// (the part that is timed) leaves the block in the synthesizer's own buffers
+// and output copies it out for the level check.
 struct PeerSynth {
   void *state;
   void (*noteOn)(void *state, int key, int velocity);
-  void (*render)(void *state, float *left, float *right, uint32_t frames);
+  void (*render)(void *state, uint32_t frames);
+  void (*output)(void *state, float *left, float *right, uint32_t frames);
   void (*destroy)(void *state);
 };
 

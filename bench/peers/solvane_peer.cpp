@@ -64,10 +64,14 @@ void NoteOn(void *state, int key, int velocity) {
   MidiHandleMessage(static_cast<SolvanePeer *>(state)->instance, 0x90, key, velocity);
 }
 
-void Render(void *state, float *left, float *right, uint32_t frames) {
+void Render(void *state, uint32_t frames) {
   SolvanePeer *peer = static_cast<SolvanePeer *>(state);
   SynthRender(peer->instance, peer->interleaved, frames);
   peer->instance->noteEventCount = 0;
+}
+
+void Output(void *state, float *left, float *right, uint32_t frames) {
+  SolvanePeer *peer = static_cast<SolvanePeer *>(state);
   for (uint32_t i = 0; i < frames; i++) {
     left[i] = peer->interleaved[2 * i];
     right[i] = peer->interleaved[2 * i + 1];
@@ -102,7 +106,7 @@ bool Create(PeerSynth *synth, const char *patch) {
     HeavySlotsAssign(p);
   }
   peer->instance = instance;
-  *synth = {peer, NoteOn, Render, Destroy};
+  *synth = {peer, NoteOn, Render, Output, Destroy};
   return true;
 }
 

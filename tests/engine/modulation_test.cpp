@@ -140,6 +140,27 @@ TEST(EnvelopeRelease, TheEndOfTheReleaseGivesTheFullStepsBits) {
   EXPECT_EQ(differences, 0);
 }
 
+// Once in sustain and not released, an envelope stays there at its level
+// whatever the stage times (huge, infinite, NaN), piece lengths and rates.
+TEST(EnvelopeSustain, HoldsUntilReleased) {
+  const float times[][4] = {{0, 0, 0, 0}, {0.3f, 0.5f, 0.1f, 0.9f}, {1, 1, 1, 1}, {1e30f, 0, 2, 0},
+                            {INFINITY, 0.2f, 0, INFINITY}, {NAN, 0.1f, 0.1f, 0.1f}, {-0.0f, 0, 0, 0}};
+  const float sustains[] = {0.0f, 0.4f, 1.0f, 1.7f, NAN};
+  for (const auto &t : times)
+    for (float sustain : sustains) {
+      SynthEnvelopeSettings settings = {t[0], t[1], t[2], t[3], sustain, 0.3f, 0.5f, 0.5f, 0.5f};
+      SynthEnvelopeState state = {0.5f, 0, 0.25f, ENVELOPE_SUSTAIN, 0, 0};
+      for (uint32_t piece : {32u, 1u, 17u, 32u})
+        for (float rate : {48000.0f, 1.0f, 9999999.0f}) SynthEnvelopeStep(&state, &settings, false, piece, rate);
+      float level = sustain < 1 ? sustain : 1;
+      EXPECT_EQ(state.stage, ENVELOPE_SUSTAIN) << t[0] << " " << sustain;
+      EXPECT_EQ(memcmp(&state.value, &level, sizeof(float)), 0) << t[0] << " " << sustain << ": " << state.value;
+      EXPECT_EQ(state.progress, 0.25f);
+      SynthEnvelopeStep(&state, &settings, true, 32, 48000);
+      EXPECT_EQ(state.stage, ENVELOPE_RELEASE);
+    }
+}
+
 TEST_F(ModulationTest, SlotsAddUpClampAndAreRestored) {
   float *p = instance->renderParameters;
   // LFO 1 assignment 1 and Envelope 1 assignment 1 both on Filter Resonance.
