@@ -72,7 +72,7 @@ void SynthSlotTableBuild(SynthSlotTable *slots, const float *parameters) {
 
 uint32_t SynthSlotReadSources(const SynthSlotTable *slots) {
   uint32_t read = 0;
-  for (int s = 0; s < SYNTH_SLOT_COUNT; s++)
+  for (int s = 0; slots->active && s < SYNTH_SLOT_COUNT; s++)
     if (SynthSlotIsActive(slots, s)) read |= 1u << slots->source[s];
   return read;
 }

@@ -209,8 +209,7 @@ bool SilenceRender(MyPlugin *instance, SynthRenderState *state, const SynthSlotT
   if (ParameterIndexIsValid(instance->feedback.draggedParameter.load(std::memory_order_relaxed))) return false;
   // Zeros times the volume are +0 only for a finite volume without a sign.
   if (!(volume >= 0 && volume <= 1e30f) || signbit(volume)) return false;
-  for (int s = 0; s < SYNTH_SLOT_COUNT; s++)
-    if (SynthSlotIsActive(slots, s)) return false;
+  if (slots->active) return false;
   if (p[PARAM_BYPASS_FX] < 0.5f && !SynthEffectsSkipSilence(instance, &state->effects, frames)) return false;
 
   const float sampleRate = instance->sampleRate;

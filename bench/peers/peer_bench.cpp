@@ -31,7 +31,10 @@ int PeerBenchMain(int argc, char **argv, PeerCreate create) {
     synth.render(synth.state, PEER_BLOCK);
     elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     synth.output(synth.state, left.data(), right.data(), PEER_BLOCK);
-    for (uint32_t i = 0; i < PEER_BLOCK; i++) peak = fmaxf(peak, fmaxf(fabsf(left[i]), fabsf(right[i])));
+    for (uint32_t i = 0; i < PEER_BLOCK; i++) {
+      float level = fabsf(left[i]) > fabsf(right[i]) ? fabsf(left[i]) : fabsf(right[i]);
+      peak = level > peak ? level : peak;
+    }
   }
   synth.destroy(synth.state);
   double frames = static_cast<double>(blocks) * PEER_BLOCK;
