@@ -123,6 +123,7 @@ struct SynthVoice {
   float dcCoefficient;
   float filterState[8];  // s1..s4, each left then right
   float filterG, filterGRatio, filterFeedback;
+  float filterFrequency;  // the normalised cutoff filterG is the tangent for
 };
 
 struct SynthRenderState {
