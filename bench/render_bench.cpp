@@ -129,11 +129,22 @@ void MeasureTails() {
 }  // namespace
 
 // With an argument, only the figures whose name starts with it: "silence",
-// "default", "heavy" or "20k-pt".
+// "default", "heavy" or "20k-pt"; "path=N" renders the voices on path N
+// (0 one at a time, 1 four lanes, 2 AVX2, 3 AVX-512) instead of the widest.
 int main(int argc, char **argv) {
-  auto wanted = [&](const char *name) { return argc < 2 || strncmp(name, argv[1], strlen(argv[1])) == 0; };
-  const char *paths[SYNTH_VOICE_PATH_COUNT] = {"one voice at a time", "4 lanes", "8 lanes (AVX2)"};
-  printf("voice path: %s\n", paths[SynthVoicePathCurrent()]);
+  const char *group = "";
+  for (int a = 1; a < argc; a++) {
+    if (strncmp(argv[a], "path=", 5) != 0) {
+      group = argv[a];
+      continue;
+    }
+    if (!SynthVoicePathSetForTests(atoi(argv[a] + 5))) {
+      fprintf(stderr, "voice path %s is not offered by this processor\n", argv[a] + 5);
+      return 1;
+    }
+  }
+  auto wanted = [&](const char *name) { return strncmp(name, group, strlen(group)) == 0; };
+  printf("voice path: %s\n", SynthVoicePathName(SynthVoicePathCurrent()));
   if (wanted("silence")) MeasureTails();
   if (wanted("default"))
     for (int voices : {1, 8, 32}) Measure("default", nullptr, 0, voices);

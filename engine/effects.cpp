@@ -10,6 +10,7 @@
 #include "engine/dsp.h"
 #include "engine/fast_math.h"
 #include "engine/instance.h"
+#include "engine/lfo_phase.h"
 #include "engine/parameter_ids.h"
 
 static_assert(EFFECT_INSTANCE_COUNT == PATCH_EFFECT_INSTANCE_COUNT);
@@ -57,13 +58,6 @@ inline bool EffectEnabled(const float *p, int32_t enable, int32_t instance) { re
 // The triangle of the flanger and pattern-delay LFOs, -1..1, from the phase
 // before it advances.
 inline float LfoTriangle(float phase) { return phase < 0.5f ? 4 * phase - 1 : 3 - 4 * phase; }
-
-inline float LfoAdvance(float phase, float increment) {
-  phase += increment;
-  if (phase >= 1) phase -= 1;
-  // A phase that is not finite (from a non-finite rate) restarts.
-  return phase >= 0 && phase < 1 ? phase : 0;
-}
 
 bool SilenceSkip = true;
 
@@ -119,8 +113,14 @@ inline void RingWrite(SynthRingBuffer *ring, float value) {
 inline bool RingIsSilent(const SynthRingBuffer *ring) { return ring->quiet >= ring->capacity; }
 
 // n zeros written into a ring that holds only zeros: only the position moves.
-inline void RingSkip(SynthRingBuffer *ring, uint32_t n) {
-  ring->writePosition = static_cast<uint32_t>((static_cast<uint64_t>(ring->writePosition) + n) % ring->capacity);
+inline void RingSkip(SynthRingBuffer *ring, uint64_t n) {
+  ring->writePosition = static_cast<uint32_t>((ring->writePosition + n % ring->capacity) % ring->capacity);
+}
+
+// A stereo ring pair that exists with the capacity asked for and holds only zeros.
+inline bool RingPairIsSilent(const SynthRingBuffer *left, const SynthRingBuffer *right, uint32_t capacity) {
+  return left->data && right->data && left->capacity == capacity && right->capacity == capacity &&
+         RingIsSilent(left) && RingIsSilent(right);
 }
 
 bool BlockIsSilent(const float *left, const float *right, uint32_t n) {
@@ -181,27 +181,33 @@ bool TrancegateProcess(const EffectContext *context, int32_t i, float *left, flo
   return false;
 }
 
-// Five biquads in series per channel, Bass first.
-bool EqualiserProcess(SynthEffectsState *effects, const EffectContext *context, int32_t i, float *left, float *right,
-                      uint32_t n, bool silent) {
-  SynthEQBand *bands = effects->eq[i];
+// The coefficients change only with the rate and the band's gain.
+void EqualiserCoefficientsSet(SynthEQBand *bands, const EffectContext *context, int32_t i) {
   for (int b = 0; b < EFFECT_EQ_BAND_COUNT; b++) {
     const EQBandRow &row = EQBandTable[b];
     float frequency = Clamp(row.frequency / context->sampleRate, 0.0f, EQ_FREQUENCY_MAXIMUM);
     float gain = context->parameters[row.parameter + i];
-    // The coefficients change only with the rate and the band's gain.
     if (bands[b].coefficientFrequency == frequency && bands[b].coefficientGain == gain) continue;
     SynthEQBandCoefficients(&bands[b], row.type, frequency, EQ_BANDWIDTH, gain);
     bands[b].coefficientFrequency = frequency;
     bands[b].coefficientGain = gain;
   }
-  if (silent) {
-    bool still = true;
-    for (int b = 0; b < EFFECT_EQ_BAND_COUNT; b++)
-      for (int c = 0; c < 2; c++)
-        still = still && bands[b].x1[c] == 0 && bands[b].x2[c] == 0 && bands[b].y1[c] == 0 && bands[b].y2[c] == 0;
-    if (still) return true;
-  }
+}
+
+bool EqualiserIsSilent(const SynthEQBand *bands) {
+  bool still = true;
+  for (int b = 0; b < EFFECT_EQ_BAND_COUNT; b++)
+    for (int c = 0; c < 2; c++)
+      still = still && bands[b].x1[c] == 0 && bands[b].x2[c] == 0 && bands[b].y1[c] == 0 && bands[b].y2[c] == 0;
+  return still;
+}
+
+// Five biquads in series per channel, Bass first.
+bool EqualiserProcess(SynthEffectsState *effects, const EffectContext *context, int32_t i, float *left, float *right,
+                      uint32_t n, bool silent) {
+  SynthEQBand *bands = effects->eq[i];
+  EqualiserCoefficientsSet(bands, context, i);
+  if (silent && EqualiserIsSilent(bands)) return true;
   float *channels[2] = {left, right};
   for (int c = 0; c < 2; c++) {
     float *samples = channels[c];
@@ -233,6 +239,30 @@ inline float CrusherQuantise(float held, float levels, uint32_t flip) {
   return static_cast<float>(static_cast<int32_t>(levels + levels * static_cast<float>(x) / 32767) - whole) / levels;
 }
 
+// The hold's phase step per sample.
+float CrusherStep(const EffectContext *context, int32_t i) {
+  float step = 80 * FastExp2Guarded(9.070121f * context->parameters[PARAM_BITCRUSHER_RATE_REDUCER + i]) / context->sampleRate;
+  return step < 1 ? step : 1;  // NaN holds every sample too
+}
+
+inline bool CrusherIsSilent(const SynthCrusherState *crusher) {
+  return crusher->heldLeft == 0 && crusher->heldRight == 0;
+}
+
+// Held zeros quantise to 0, so zeros in give zeros out: only the phase runs,
+// and a hold takes a zero again.
+void CrusherAdvance(SynthCrusherState *crusher, float step, uint64_t n) {
+  for (uint64_t j = 0; j < n; j++) {
+    crusher->phase += step;
+    if (crusher->phase >= 1) {
+      crusher->phase -= 1;
+      crusher->heldLeft = 0;
+      crusher->heldRight = 0;
+    }
+    if (!(crusher->phase >= 0 && crusher->phase < 1)) crusher->phase = 0;
+  }
+}
+
 bool CrusherProcess(SynthEffectsState *effects, const EffectContext *context, int32_t i, float *left, float *right,
                     uint32_t n, bool silent) {
   const float *p = context->parameters;
@@ -240,20 +270,10 @@ bool CrusherProcess(SynthEffectsState *effects, const EffectContext *context, in
   float bits = Clamp(p[PARAM_BITCRUSHER_BITS + i], 0.0f, 1.0f);
   float levels = 2048 * (bits * bits * bits * bits * bits * bits * bits) + 1.5f;
   float mix = p[PARAM_BITCRUSHER_MIX + i];
-  float step = 80 * FastExp2Guarded(9.070121f * p[PARAM_BITCRUSHER_RATE_REDUCER + i]) / context->sampleRate;
-  if (!(step < 1)) step = 1;  // NaN holds every sample too
+  float step = CrusherStep(context, i);
   uint32_t flip = 1u << static_cast<int32_t>(Clamp(p[PARAM_BITCRUSHER_FLIPPER + i], 0.0f, 1.0f) * 15.9984f);
-  // Held zeros quantise to 0, so zeros in give zeros out: only the phase runs.
-  if (silent && crusher->heldLeft == 0 && crusher->heldRight == 0) {
-    for (uint32_t j = 0; j < n; j++) {
-      crusher->phase += step;
-      if (crusher->phase >= 1) {
-        crusher->phase -= 1;
-        crusher->heldLeft = left[j];
-        crusher->heldRight = right[j];
-      }
-      if (!(crusher->phase >= 0 && crusher->phase < 1)) crusher->phase = 0;
-    }
+  if (silent && CrusherIsSilent(crusher)) {
+    CrusherAdvance(crusher, step, n);
     return true;
   }
   for (uint32_t j = 0; j < n; j++) {
@@ -272,32 +292,43 @@ bool CrusherProcess(SynthEffectsState *effects, const EffectContext *context, in
 
 // A short modulated delay with feedback; the right channel reads at three
 // quarters of the left's delay.
+inline uint32_t FlangerCapacity(float sampleRate) { return static_cast<uint32_t>(sampleRate * 0.04f + 32); }
+
+// The LFO's phase step per sample.
+float FlangerIncrement(const EffectContext *context, int32_t i) {
+  float s = context->parameters[PARAM_FLANGER_SPEED + i];
+  float speed = s < 0.5f ? 5 * s : 95 * s - 45;  // Hz
+  return 2 * speed / context->sampleRate;
+}
+
+void FlangerAdvance(SynthFlangerState *flanger, float increment, uint64_t n) {
+  flanger->phase = LfoPhaseSkip(flanger->phase, increment, n);
+  RingSkip(&flanger->left, n);
+  RingSkip(&flanger->right, n);
+}
+
 bool FlangerProcess(SynthEffectsState *effects, const EffectContext *context, int32_t i, float *left, float *right,
                     uint32_t n, bool silent) {
   const float *p = context->parameters;
   const float sampleRate = context->sampleRate;
   SynthFlangerState *flanger = &effects->flanger[i];
-  uint32_t capacity = static_cast<uint32_t>(sampleRate * 0.04f + 32);
+  uint32_t capacity = FlangerCapacity(sampleRate);
   if (!RingPairEnsure(&flanger->left, &flanger->right, capacity)) return false;
 
-  float s = p[PARAM_FLANGER_SPEED + i];
-  float speed = s < 0.5f ? 5 * s : 95 * s - 45;  // Hz
   float delay = p[PARAM_FLANGER_DELAY + i];
   float depth = p[PARAM_FLANGER_DEPTH + i];
   float minimum = delay * delay * delay * delay * 0.0199f + 0.0001f;  // seconds
   float sweep = depth * depth * depth * depth * 0.00995f + 0.00005f;  // seconds
   float feedback = 1.8f * p[PARAM_FLANGER_FEEDBACK + i] - 0.9f;
   float mix = p[PARAM_FLANGER_MIX + i];
-  float increment = 2 * speed / sampleRate;
+  float increment = FlangerIncrement(context, i);
   if (silent && RingIsSilent(&flanger->left) && RingIsSilent(&flanger->right)) {
-    for (uint32_t j = 0; j < n; j++) flanger->phase = LfoAdvance(flanger->phase, increment);
-    RingSkip(&flanger->left, n);
-    RingSkip(&flanger->right, n);
+    FlangerAdvance(flanger, increment, n);
     return true;
   }
   for (uint32_t j = 0; j < n; j++) {
     float tri = LfoTriangle(flanger->phase);
-    flanger->phase = LfoAdvance(flanger->phase, increment);
+    flanger->phase = LfoPhaseStep(flanger->phase, increment);
     float d = (minimum + sweep + sweep * tri) * sampleRate;
     float readLeft = RingRead(&flanger->left, static_cast<float>(flanger->left.writePosition) - d);
     float readRight = RingRead(&flanger->right, static_cast<float>(flanger->right.writePosition) - 0.75f * d);
@@ -327,6 +358,30 @@ int32_t PatternDelayTaps(const float (*levels)[PATTERN_DELAY_CHANNEL_COUNT], int
   return count;
 }
 
+inline uint32_t PatternDelayCapacity(const EffectContext *context) {
+  return static_cast<uint32_t>(4 * context->samplesPerBeat + 32 + 0.006f * context->sampleRate);
+}
+
+// The echoes' high pass: its coefficient follows the rate.
+void PatternDelayHighPassSet(SynthPatternDelayState *delay, float sampleRate) {
+  if (delay->highPassRate == sampleRate) return;
+  float t = tanf(3.1415925f * Clamp(PATTERN_DELAY_HIGH_PASS / sampleRate, 0.0f, 0.48f));
+  delay->highPassCoefficient = t / (1 + t);
+  delay->highPassRate = sampleRate;
+}
+
+inline bool PatternDelayIsSilent(const SynthPatternDelayState *delay) {
+  return RingIsSilent(&delay->left) && RingIsSilent(&delay->right) && delay->highPassLeft == 0 &&
+         delay->highPassRight == 0;
+}
+
+void PatternDelayAdvance(SynthPatternDelayState *delay, float sampleRate, uint64_t n) {
+  float increment = PATTERN_DELAY_LFO_RATE / sampleRate;
+  delay->phase = LfoPhaseSkip(delay->phase, increment, n);
+  RingSkip(&delay->left, n);
+  RingSkip(&delay->right, n);
+}
+
 // Sixteenth-note taps with their own levels (tap 0 is the dry signal); the
 // echoes are high-passed at 140 Hz before they are mixed in.
 bool PatternDelayProcess(SynthEffectsState *effects, const EffectContext *context, int32_t i, float *left,
@@ -338,14 +393,10 @@ bool PatternDelayProcess(SynthEffectsState *effects, const EffectContext *contex
   context->instance->feedback.idle.store(0, std::memory_order_relaxed);
   float mix = p[PARAM_PATTERN_DELAY_MIX + i];
   if (mix == 0) return false;
-  uint32_t capacity = static_cast<uint32_t>(4 * samplesPerBeat + 32 + 0.006f * sampleRate);
+  uint32_t capacity = PatternDelayCapacity(context);
   if (!RingPairEnsure(&delay->left, &delay->right, capacity)) return false;
 
-  if (delay->highPassRate != sampleRate) {
-    float t = tanf(3.1415925f * Clamp(PATTERN_DELAY_HIGH_PASS / sampleRate, 0.0f, 0.48f));
-    delay->highPassCoefficient = t / (1 + t);
-    delay->highPassRate = sampleRate;
-  }
+  PatternDelayHighPassSet(delay, sampleRate);
   float g = delay->highPassCoefficient;
   const float(*levels)[PATTERN_DELAY_CHANNEL_COUNT] =
       context->extras ? context->extras->patternDelayLevels[i] : PatternDelayDefaultLevels;
@@ -355,17 +406,14 @@ bool PatternDelayProcess(SynthEffectsState *effects, const EffectContext *contex
   int32_t countRight = PatternDelayTaps(levels, rightChannel, samplesPerBeat, tapsRight);
   float dryLeft = levels[0][0], dryRight = levels[0][rightChannel];
   float increment = PATTERN_DELAY_LFO_RATE / sampleRate;
-  if (silent && RingIsSilent(&delay->left) && RingIsSilent(&delay->right) && delay->highPassLeft == 0 &&
-      delay->highPassRight == 0) {
-    for (uint32_t j = 0; j < n; j++) delay->phase = LfoAdvance(delay->phase, increment);
-    RingSkip(&delay->left, n);
-    RingSkip(&delay->right, n);
+  if (silent && PatternDelayIsSilent(delay)) {
+    PatternDelayAdvance(delay, sampleRate, n);
     return true;
   }
 
   for (uint32_t j = 0; j < n; j++) {
     float tri = LfoTriangle(delay->phase);
-    delay->phase = LfoAdvance(delay->phase, increment);
+    delay->phase = LfoPhaseStep(delay->phase, increment);
     RingWrite(&delay->left, left[j]);
     RingWrite(&delay->right, right[j]);
     float modulation = 0.001f * sampleRate * (1 + tri);
@@ -390,6 +438,10 @@ bool PatternDelayProcess(SynthEffectsState *effects, const EffectContext *contex
   return false;
 }
 
+inline uint32_t DelayLineCapacity(const EffectContext *context) {
+  return static_cast<uint32_t>(4 * context->samplesPerBeat + 32);
+}
+
 // A delay of up to one bar with dry and wet levels, feedback and panning of
 // the wet part.
 bool DelayLineProcess(SynthEffectsState *effects, const EffectContext *context, int32_t i, float *left, float *right,
@@ -398,7 +450,7 @@ bool DelayLineProcess(SynthEffectsState *effects, const EffectContext *context, 
   const float samplesPerBeat = context->samplesPerBeat;
   SynthDelayLineState *line = &effects->delayLine[i];
   context->instance->feedback.idle.store(0, std::memory_order_relaxed);
-  uint32_t capacity = static_cast<uint32_t>(4 * samplesPerBeat + 32);
+  uint32_t capacity = DelayLineCapacity(context);
   if (!RingPairEnsure(&line->left, &line->right, capacity)) return false;
   if (silent && RingIsSilent(&line->left) && RingIsSilent(&line->right)) {
     RingSkip(&line->left, n);
@@ -477,23 +529,113 @@ void SynthEQBandCoefficients(SynthEQBand *band, int32_t type, float frequency, f
   band->a2 = a2 / a0;
 }
 
-void SynthEffectsProcess(MyPlugin *instance, SynthEffectsState *effects, double timelineCounter, float *left,
-                         float *right, uint32_t length) {
+namespace {
+
+// The effects read a copy p of the settings whose non-finite values are 0, as
+// a loaded patch would hold them: a NaN that reached the live values cannot
+// enter a filter state or a ring and silence the output for good. Buffers are
+// sized from the tempo, which is held to 20..999 BPM (NaN reads as the
+// fastest), so no host value can ask for a huge or empty buffer.
+EffectContext EffectContextMake(MyPlugin *instance, double timelineCounter, float p[PARAMETER_COUNT]) {
   const float sampleRate = instance->sampleRate;
-  if (!length || !SynthSampleRateIsValid(sampleRate)) return;
-  // Buffers are sized from the tempo, which is held to 20..999 BPM (NaN reads
-  // as the fastest), so no host value can ask for a huge or empty buffer.
   float shortest = sampleRate * 60 / 999, longest = sampleRate * 60 / 20;
   float samplesPerBeat = Clamp(instance->samplesPerBeat, shortest, longest);
-  // The effects read a copy whose non-finite settings are 0, as a loaded patch
-  // would hold them: a NaN that reached the live values cannot enter a filter
-  // state or a ring and silence the output for good.
-  float p[PARAMETER_COUNT];
   for (int32_t i = 0; i < PARAMETER_COUNT; i++) {
     float value = instance->renderParameters[i];
     p[i] = isfinite(value) ? value : 0.0f;
   }
-  const EffectContext context = {instance, p, sampleRate, samplesPerBeat, timelineCounter, instance->extras};
+  return {instance, p, sampleRate, samplesPerBeat, timelineCounter, instance->extras};
+}
+
+// Whether the slot's effect, when enabled, would skip silent input: its state
+// holds only zeros and its buffers are in place. Changes nothing.
+bool EffectWouldSkip(const SynthEffectsState *effects, const EffectContext *context, EffectSlotTarget target) {
+  const float *p = context->parameters;
+  int32_t i = target.instance;
+  switch (target.kind) {
+    case EFFECT_TRANCEGATE: return true;
+    case EFFECT_FIVE_BAND_EQ: return !EffectEnabled(p, PARAM_FIVE_BAND_EQ_ENABLE, i) || EqualiserIsSilent(effects->eq[i]);
+    case EFFECT_BITCRUSHER: return !EffectEnabled(p, PARAM_BITCRUSHER_ENABLE, i) || CrusherIsSilent(&effects->crusher[i]);
+    case EFFECT_FLANGER: {
+      const SynthFlangerState *f = &effects->flanger[i];
+      return !EffectEnabled(p, PARAM_FLANGER_ENABLE, i) ||
+             RingPairIsSilent(&f->left, &f->right, FlangerCapacity(context->sampleRate));
+    }
+    case EFFECT_PATTERN_DELAY: {
+      const SynthPatternDelayState *d = &effects->patternDelay[i];
+      return !EffectEnabled(p, PARAM_PATTERN_DELAY_ENABLE, i) || p[PARAM_PATTERN_DELAY_MIX + i] == 0 ||
+             (RingPairIsSilent(&d->left, &d->right, PatternDelayCapacity(context)) && PatternDelayIsSilent(d));
+    }
+    case EFFECT_DELAY_LINE: {
+      const SynthDelayLineState *l = &effects->delayLine[i];
+      return !EffectEnabled(p, PARAM_DELAY_LINE_ENABLE, i) ||
+             RingPairIsSilent(&l->left, &l->right, DelayLineCapacity(context));
+    }
+  }
+  return false;
+}
+
+// What the slot's effect does over n samples of zeros once it skips them,
+// as its process function does on each piece of them.
+void EffectSkip(SynthEffectsState *effects, const EffectContext *context, EffectSlotTarget target, uint64_t n) {
+  const float *p = context->parameters;
+  int32_t i = target.instance;
+  switch (target.kind) {
+    case EFFECT_FIVE_BAND_EQ:
+      if (EffectEnabled(p, PARAM_FIVE_BAND_EQ_ENABLE, i)) EqualiserCoefficientsSet(effects->eq[i], context, i);
+      break;
+    case EFFECT_BITCRUSHER:
+      if (EffectEnabled(p, PARAM_BITCRUSHER_ENABLE, i)) CrusherAdvance(&effects->crusher[i], CrusherStep(context, i), n);
+      break;
+    case EFFECT_FLANGER:
+      if (EffectEnabled(p, PARAM_FLANGER_ENABLE, i)) FlangerAdvance(&effects->flanger[i], FlangerIncrement(context, i), n);
+      break;
+    case EFFECT_PATTERN_DELAY:
+      if (EffectEnabled(p, PARAM_PATTERN_DELAY_ENABLE, i)) {
+        context->instance->feedback.idle.store(0, std::memory_order_relaxed);
+        if (p[PARAM_PATTERN_DELAY_MIX + i] == 0) break;
+        PatternDelayHighPassSet(&effects->patternDelay[i], context->sampleRate);
+        PatternDelayAdvance(&effects->patternDelay[i], context->sampleRate, n);
+      } else {
+        RingFree(&effects->patternDelay[i].left);
+        RingFree(&effects->patternDelay[i].right);
+      }
+      break;
+    case EFFECT_DELAY_LINE:
+      if (EffectEnabled(p, PARAM_DELAY_LINE_ENABLE, i)) {
+        context->instance->feedback.idle.store(0, std::memory_order_relaxed);
+        RingSkip(&effects->delayLine[i].left, n);
+        RingSkip(&effects->delayLine[i].right, n);
+      } else {
+        RingFree(&effects->delayLine[i].left);
+        RingFree(&effects->delayLine[i].right);
+      }
+      break;
+  }
+}
+
+}  // namespace
+
+bool SynthEffectsSkipSilence(MyPlugin *instance, SynthEffectsState *effects, uint64_t length) {
+  if (!SilenceSkip || !SynthSampleRateIsValid(instance->sampleRate)) return false;
+  float p[PARAMETER_COUNT];
+  const EffectContext context = EffectContextMake(instance, 0, p);  // the trancegate keeps no state
+  EffectSlotTarget targets[EFFECT_SLOT_COUNT];
+  bool filled[EFFECT_SLOT_COUNT];
+  for (int32_t s = 0; s < EFFECT_SLOT_COUNT; s++) {
+    filled[s] = EffectSlotDecode(p[PARAM_EFFECT_SLOT_1 + s], &targets[s]);
+    if (filled[s] && !EffectWouldSkip(effects, &context, targets[s])) return false;
+  }
+  for (int32_t s = 0; s < EFFECT_SLOT_COUNT; s++)
+    if (filled[s]) EffectSkip(effects, &context, targets[s], length);
+  return true;
+}
+
+void SynthEffectsProcess(MyPlugin *instance, SynthEffectsState *effects, double timelineCounter, float *left,
+                         float *right, uint32_t length) {
+  if (!length || !SynthSampleRateIsValid(instance->sampleRate)) return;
+  float p[PARAMETER_COUNT];
+  const EffectContext context = EffectContextMake(instance, timelineCounter, p);
 
   // Silent: the block holds only zeros. An effect that ran over its samples
   // may have made sound, so the block is looked at again after it.
@@ -542,6 +684,8 @@ void SynthEffectsProcess(MyPlugin *instance, SynthEffectsState *effects, double 
 }
 
 void SynthEffectsSilenceSkipSetForTests(bool skip) { SilenceSkip = skip; }
+
+bool SynthEffectsSilenceSkipAllowed() { return SilenceSkip; }
 
 void SynthEffectsReset(SynthEffectsState *effects) {
   for (int32_t i = 0; i < EFFECT_INSTANCE_COUNT; i++) {

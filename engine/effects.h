@@ -99,9 +99,17 @@ void SynthEQBandCoefficients(SynthEQBand *band, int32_t type, float frequency, f
 // position of the block's first sample (it drives the trancegate).
 void SynthEffectsProcess(MyPlugin *instance, SynthEffectsState *effects, double timelineCounter, float *left,
                          float *right, uint32_t length);
+// When every effect in the slots would skip silent input (its state holds
+// only zeros), advances them over length samples of zeros as that many
+// samples through SynthEffectsProcess would, with the same settings on every
+// piece, and returns true; otherwise changes nothing and returns false.
+bool SynthEffectsSkipSilence(MyPlugin *instance, SynthEffectsState *effects, uint64_t length);
 // For tests: false makes every effect process its samples even when its
-// input and its state are silent; true (the default) lets them skip.
+// input and its state are silent, and SynthEffectsSkipSilence refuse;
+// true (the default) lets them skip.
 void SynthEffectsSilenceSkipSetForTests(bool skip);
+// False while a test has turned the skipping of silence off.
+bool SynthEffectsSilenceSkipAllowed();
 // Frees the flanger, pattern-delay and delay-line buffers (capacity 0) and
 // clears the EQ histories; the other states stay.
 void SynthEffectsReset(SynthEffectsState *effects);

@@ -6,6 +6,7 @@
 #include "engine/fast_math.h"
 #include "engine/instance.h"
 
+#include <float.h>
 #include <math.h>
 #include <string.h>
 
@@ -63,19 +64,20 @@ void SynthSlotTableBuild(SynthSlotTable *slots, const float *parameters) {
     slots->destination[s] = SynthParameterIndex(parameters[info.destinationParameter]) - 1;
   }
   slots->readSources = ~0u;
+  slots->active = 0;
+  for (int s = 0; s < SYNTH_SLOT_COUNT; s++)
+    if (slots->source[s] >= 0 && slots->source[s] < SYNTH_SOURCE_COUNT && ParameterIndexIsValid(slots->destination[s]))
+      slots->active |= 1u << s;
 }
 
 uint32_t SynthSlotReadSources(const SynthSlotTable *slots) {
   uint32_t read = 0;
-  for (int s = 0; s < SYNTH_SLOT_COUNT; s++)
+  for (int s = 0; slots->active && s < SYNTH_SLOT_COUNT; s++)
     if (SynthSlotIsActive(slots, s)) read |= 1u << slots->source[s];
   return read;
 }
 
-bool SynthSlotIsActive(const SynthSlotTable *slots, int slot) {
-  return slots->source[slot] >= 0 && slots->source[slot] < SYNTH_SOURCE_COUNT &&
-         ParameterIndexIsValid(slots->destination[slot]);
-}
+bool SynthSlotIsActive(const SynthSlotTable *slots, int slot) { return (slots->active >> slot) & 1; }
 
 void SynthEnvelopeLoad(SynthEnvelopeSettings *settings, const float *parameters, int envelope) {
   if (envelope == 0) {
@@ -136,9 +138,18 @@ float SynthEnvelopeStep(SynthEnvelopeState *envelope, const SynthEnvelopeSetting
                         uint32_t pieceLength, float sampleRate) {
   float before = envelope->value;
   if (released && envelope->stage != ENVELOPE_RELEASE) {
+    envelope->releaseEnded = 0;
     envelope->stage = ENVELOPE_RELEASE;
     envelope->progress = 0;
     envelope->releaseStart = envelope->value;
+  }
+  // Sustain holds for good until a release: with stage times that are not
+  // negative (or NaN) the time since the start never falls back below the sum
+  // of the stages before it, so the steps below would only set the level.
+  if (!released && envelope->stage == ENVELOPE_SUSTAIN && !(settings->delay < 0) && !(settings->attack < 0) &&
+      !(settings->hold < 0) && !(settings->decay < 0) && !(sampleRate < 0)) {
+    envelope->value = settings->sustain < 1 ? settings->sustain : 1;
+    return before;
   }
   float D = EnvelopeTime(settings->delay), A = EnvelopeTime(settings->attack), H = EnvelopeTime(settings->hold);
   float Dc = EnvelopeTime(settings->decay), R = EnvelopeTime(settings->release);
@@ -146,8 +157,16 @@ float SynthEnvelopeStep(SynthEnvelopeState *envelope, const SynthEnvelopeSetting
   float p = envelope->progress;
   float value;
   if (envelope->stage == ENVELOPE_RELEASE) {
+    // At the end of the release, a finite time that is not negative keeps
+    // the progress at 1 ((dt + R) / R >= 1, and dt / 0 is infinite): with the
+    // same curve the value is the one already there.
+    if (envelope->releaseEnded && p == 1 && R >= 0 && R <= FLT_MAX && dt > 0 &&
+        envelope->releaseEndCurve == settings->releaseCurve)
+      return before;
     envelope->progress = Clamp((dt + R * p) / R, 0.0f, 1.0f);
     value = envelope->releaseStart * (1 - SynthEnvelopeShape(envelope->progress, settings->releaseCurve));
+    envelope->releaseEnded = envelope->progress == 1;
+    envelope->releaseEndCurve = settings->releaseCurve;
   } else {
     float e;
     switch (envelope->stage) {
@@ -263,9 +282,9 @@ float SynthModulatorsStep(SynthModulators *modulators, bool released, uint32_t p
     if (evaluate) sources[MOD_SOURCE_MATH_1 + m] = value;
   }
 
-  for (int s = 0; s < SYNTH_SLOT_COUNT; s++)
+  for (int s = 0; slots->active && s < SYNTH_SLOT_COUNT; s++)
     if (SynthSlotIsActive(slots, s)) saved[s] = parameters[slots->destination[s]];
-  for (int s = 0; s < SYNTH_SLOT_COUNT; s++) {
+  for (int s = 0; slots->active && s < SYNTH_SLOT_COUNT; s++) {
     if (!SynthSlotIsActive(slots, s)) continue;
     float *value = &parameters[slots->destination[s]];
     *value = Clamp(*value + (2 * modulators->amounts[s] - 1) * sources[slots->source[s]], 0.0f, 1.0f);
@@ -275,6 +294,6 @@ float SynthModulatorsStep(SynthModulators *modulators, bool released, uint32_t p
 }
 
 void SynthModulatorsRestore(const SynthSlotTable *slots, const float saved[SYNTH_SLOT_COUNT], float *parameters) {
-  for (int s = SYNTH_SLOT_COUNT - 1; s >= 0; s--)
+  for (int s = SYNTH_SLOT_COUNT - 1; slots->active && s >= 0; s--)
     if (SynthSlotIsActive(slots, s)) parameters[slots->destination[s]] = saved[s];
 }

@@ -196,6 +196,45 @@ void ScopeFeed(FeedbackFloat *left, FeedbackFloat *right, float *phase, float in
   }
 }
 
+// A render with no voice, nothing shown, no drag and no active slot, whose
+// effects all hold silence, leaves the zeros already in out: the effects only
+// advance their phases and rings over the whole render at once, and the
+// pieces keep only what later renders read (their lengths, the pitch-bend
+// glide, the global modulators, which a later slot or note may read, and the
+// sample counters). False, with nothing changed, when the render must run.
+bool SilenceRender(MyPlugin *instance, SynthRenderState *state, const SynthSlotTable *slots, uint64_t frames,
+                   float volume, bool visible) {
+  float *p = instance->renderParameters;
+  if (state->activeCount > 0 || visible || !SynthEffectsSilenceSkipAllowed()) return false;
+  if (ParameterIndexIsValid(instance->feedback.draggedParameter.load(std::memory_order_relaxed))) return false;
+  // Zeros times the volume are +0 only for a finite volume without a sign.
+  if (!(volume >= 0 && volume <= 1e30f) || signbit(volume)) return false;
+  if (slots->active) return false;
+  if (p[PARAM_BYPASS_FX] < 0.5f && !SynthEffectsSkipSilence(instance, &state->effects, frames)) return false;
+
+  const float sampleRate = instance->sampleRate;
+  uint64_t position = 0;
+  bool loaded = false;  // the settings do not change in here: loading them again writes the same values
+  while (position < frames) {
+    uint32_t intended = state->lastPieceLength == SYNTH_CONTROL_BLOCK ? SYNTH_CONTROL_BLOCK
+                                                                      : SYNTH_CONTROL_BLOCK - state->lastPieceLength;
+    uint32_t n = frames - position < intended ? static_cast<uint32_t>(frames - position) : intended;
+    state->lastPieceLength = n;
+    instance->smoothedPitchBend = SlewToward(instance->smoothedPitchBend, instance->pitchBend, 5.0f * n / sampleRate);
+    float saved[SYNTH_SLOT_COUNT];
+    SynthModulatorsStep(&state->global, false, n, instance, slots, saved);
+    if (n == intended && !loaded) {
+      SynthModulatorsLoad(&state->global, p);
+      loaded = true;
+    }
+    state->sampleCounter += n;
+    state->timelineCounter += n;
+    position += n;
+  }
+  state->silentRenders++;
+  return true;
+}
+
 void RenderVoices(MyPlugin *instance, SynthRenderState *state, float *out, uint64_t frames) {
   float *p = instance->renderParameters;
   SynthFeedback *feedback = &instance->feedback;
@@ -218,7 +257,7 @@ void RenderVoices(MyPlugin *instance, SynthRenderState *state, float *out, uint6
   volume = volume * volume * volume;
 
   float left[SYNTH_CONTROL_BLOCK], right[SYNTH_CONTROL_BLOCK];
-  uint64_t position = 0;
+  uint64_t position = SilenceRender(instance, state, &slots, frames, volume, visible) ? frames : 0;
   while (position < frames) {
     uint32_t intended = state->lastPieceLength == SYNTH_CONTROL_BLOCK ? SYNTH_CONTROL_BLOCK
                                                                       : SYNTH_CONTROL_BLOCK - state->lastPieceLength;

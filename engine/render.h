@@ -47,6 +47,10 @@ struct SynthEnvelopeState {
   float releaseStart;
   float progress;
   int32_t stage;
+  // Set when a release step ended at progress 1, with the curve value was
+  // shaped with: while neither changes, later steps give the same value.
+  int32_t releaseEnded;
+  float releaseEndCurve;
 };
 
 struct SynthMathState {
@@ -93,6 +97,7 @@ struct SynthSlotTable {
   // sets every bit; a render that shows nothing narrows it to the sources its
   // active slots read (the Math units' own sources are added per piece).
   uint32_t readSources;
+  uint32_t active;  // bit s: slot s has a source and a destination (SynthSlotIsActive)
 };
 
 struct SynthCurveTable {
@@ -118,6 +123,7 @@ struct SynthVoice {
   float dcCoefficient;
   float filterState[8];  // s1..s4, each left then right
   float filterG, filterGRatio, filterFeedback;
+  float filterFrequency;  // the normalised cutoff filterG is the tangent for
 };
 
 struct SynthRenderState {
@@ -138,6 +144,7 @@ struct SynthRenderState {
   float dcCoefficient;  // the voices' DC blocker, 30 Hz
   SynthCurveTable curveTables[SYNTH_GENERATOR_CURVES];
   SynthEffectsState effects;
+  uint64_t silentRenders;  // renders that found nothing to sound and only advanced the state
 };
 
 // Renders frames of interleaved stereo into out, overwriting it. Called with

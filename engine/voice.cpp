@@ -204,7 +204,10 @@ void SynthVoicePrepare(MyPlugin *instance, SynthRenderState *state, SynthVoice *
   float c = p[PARAM_FILTER_CUTOFF] + p[PARAM_FILTER_KEY_TRACK] * current * 9.1877984e-05f;
   float f = 40 / sampleRate * FastExp2Guarded(9.070121f * c);
   f = Clamp(f, 0.0f, 0.48f);
-  float g = tanf(3.1415925f * f);
+  // The tangent is taken again only when the cutoff moved (f is never -0 or
+  // NaN here, and a new voice's 0 and 0 agree with tanf(0)).
+  float g = f == voice->filterFrequency ? voice->filterG : tanf(3.1415925f * f);
+  voice->filterFrequency = f;
   voice->filterG = g;
   voice->filterGRatio = g / (1 + g);
   float resonance = p[PARAM_FILTER_RESONANCE];

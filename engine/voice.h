@@ -24,15 +24,19 @@ using SynthVoicesRenderer = void (*)(MyPlugin *instance, SynthRenderState *state
 void SynthVoicesRendererSetForTests(SynthVoicesRenderer renderer);
 
 // The ways SynthVoicesRender can run the voices' samples: one voice at a
-// time, four voices in vector lanes (SSE2 on x86-64), eight with AVX2. The
-// fastest one the processor offers is chosen at the first render.
+// time, four voices in vector lanes (SSE2 on x86-64, NEON on arm64), eight
+// with AVX2, sixteen with AVX-512. The fastest one the processor offers is
+// chosen at the first render.
 enum SynthVoicePath : int32_t {
   SYNTH_VOICE_PATH_SCALAR = 0,
   SYNTH_VOICE_PATH_LANES_4 = 1,
   SYNTH_VOICE_PATH_LANES_8_AVX2 = 2,
-  SYNTH_VOICE_PATH_COUNT = 3,
+  SYNTH_VOICE_PATH_LANES_16_AVX512 = 3,
+  SYNTH_VOICE_PATH_COUNT = 4,
 };
 bool SynthVoicePathSupported(int32_t path);
+// A short name of a path for reports ("4 lanes (SSE2)"); "?" outside the range.
+const char *SynthVoicePathName(int32_t path);
 // The path in use; for tests, a supported path replaces it (false otherwise).
 int32_t SynthVoicePathCurrent();
 bool SynthVoicePathSetForTests(int32_t path);

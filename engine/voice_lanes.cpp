@@ -1,5 +1,6 @@
 // The voice loop in vector lanes: four voices at a time on any processor, and
-// eight with AVX2 on x86-64, compiled for it here and chosen at run time.
+// eight with AVX2 or sixteen with AVX-512 on x86-64, compiled for them here
+// and chosen at run time.
 #include "engine/dsp.h"
 #include "engine/voice_setup.h"
 
@@ -37,6 +38,32 @@ namespace lanes8 {
 void SynthVoiceLanes8Avx2(SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count, uint32_t n,
                           float (*out)[2][SYNTH_CONTROL_BLOCK]) {
   lanes8::VoiceLanesRender(voices, setups, count, n, out);
+}
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+// The same for AVX-512 (foundation, with the byte, word, doubleword and
+// vector-length extensions the compiler uses for masks and conversions).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
+#endif
+namespace {
+namespace lanes16 {
+#define LANES 16
+#include "engine/voice_lanes.inc"
+#undef LANES
+}  // namespace lanes16
+}  // namespace
+
+void SynthVoiceLanes16Avx512(SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count, uint32_t n,
+                             float (*out)[2][SYNTH_CONTROL_BLOCK]) {
+  lanes16::VoiceLanesRender(voices, setups, count, n, out);
 }
 #if defined(__clang__)
 #pragma clang attribute pop

@@ -7,32 +7,70 @@
 
 namespace {
 
-int32_t PathBest() {
+bool ProcessorOffers(int32_t path) {
 #if defined(__x86_64__)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return SYNTH_VOICE_PATH_LANES_8_AVX2;
+  if (path == SYNTH_VOICE_PATH_LANES_8_AVX2) return __builtin_cpu_supports("avx2");
+  if (path == SYNTH_VOICE_PATH_LANES_16_AVX512)
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+           __builtin_cpu_supports("avx512vl");
 #endif
-  return SYNTH_VOICE_PATH_LANES_4;
+  return path == SYNTH_VOICE_PATH_SCALAR || path == SYNTH_VOICE_PATH_LANES_4;
 }
 
 int32_t PathChosen = -1;
 
 int32_t PathInUse() {
-  if (PathChosen < 0) PathChosen = PathBest();
+  if (PathChosen < 0) {
+    PathChosen = SYNTH_VOICE_PATH_LANES_4;
+    for (int32_t path = SYNTH_VOICE_PATH_LANES_4; path < SYNTH_VOICE_PATH_COUNT; path++)
+      if (ProcessorOffers(path)) PathChosen = path;
+  }
   return PathChosen;
+}
+
+const char *const PathNames[SYNTH_VOICE_PATH_COUNT] = {
+    "one voice at a time",
+#if defined(__aarch64__)
+    "4 lanes (NEON)",
+#elif defined(__x86_64__)
+    "4 lanes (SSE2)",
+#else
+    "4 lanes",
+#endif
+    "8 lanes (AVX2)",
+    "16 lanes (AVX-512)",
+};
+
+// Renders count voices (3..16) of one filter mode side by side, each into its
+// own rows: a run of more than eight takes sixteen lanes, one of more than
+// four eight, as far as the path allows.
+void LanesRun(int32_t path, SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count, uint32_t n,
+              float (*out)[2][SYNTH_CONTROL_BLOCK]) {
+#if defined(__x86_64__)
+  if (path == SYNTH_VOICE_PATH_LANES_16_AVX512 && count > 8) {
+    SynthVoiceLanes16Avx512(voices, setups, count, n, out);
+    return;
+  }
+  if (path >= SYNTH_VOICE_PATH_LANES_8_AVX2 && count > 4) {
+    SynthVoiceLanes8Avx2(voices, setups, count, n, out);
+    return;
+  }
+#else
+  (void)path;
+#endif
+  SynthVoiceLanes4(voices, setups, count, n, out);
 }
 
 }  // namespace
 
 bool SynthVoicePathSupported(int32_t path) {
-  if (path == SYNTH_VOICE_PATH_SCALAR || path == SYNTH_VOICE_PATH_LANES_4) return true;
-#if defined(__x86_64__)
-  if (path == SYNTH_VOICE_PATH_LANES_8_AVX2) {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-  }
-#endif
-  return false;
+  return path >= 0 && path < SYNTH_VOICE_PATH_COUNT && ProcessorOffers(path);
+}
+
+const char *SynthVoicePathName(int32_t path) {
+  return path >= 0 && path < SYNTH_VOICE_PATH_COUNT ? PathNames[path] : "?";
 }
 
 int32_t SynthVoicePathCurrent() { return PathInUse(); }
@@ -62,7 +100,8 @@ void SynthVoicesRender(MyPlugin *instance, SynthRenderState *state, const SynthS
   // voice after another does. One or two voices cost less one at a time than
   // lanes they would leave mostly empty.
   float out[SYNTH_MAX_VOICES][2][SYNTH_CONTROL_BLOCK];
-  int width = path == SYNTH_VOICE_PATH_LANES_8_AVX2 ? 8 : 4;
+  const int widths[SYNTH_VOICE_PATH_COUNT] = {1, 4, 8, 16};
+  int width = widths[path];
   uint64_t v = 0;
   while (v < count) {
     int run = 1;
@@ -81,12 +120,7 @@ void SynthVoicesRender(MyPlugin *instance, SynthRenderState *state, const SynthS
       voices[l] = &state->voices[v + l];
       setupRows[l] = &setups[v + l];
     }
-#if defined(__x86_64__)
-    if (path == SYNTH_VOICE_PATH_LANES_8_AVX2)
-      SynthVoiceLanes8Avx2(voices, setupRows, run, n, &out[v]);
-    else
-#endif
-      SynthVoiceLanes4(voices, setupRows, run, n, &out[v]);
+    LanesRun(path, voices, setupRows, run, n, &out[v]);
     v += run;
   }
   for (uint64_t w = 0; w < count; w++)

@@ -39,10 +39,12 @@ void SynthVoiceSamples(SynthVoice *voice, const SynthVoiceSetup *setup, uint32_t
 
 // Lane loops: count voices (1..width) rendered side by side, each into its own
 // out[v][channel][sample] (not added); every voice has the same filter mode.
-constexpr int SYNTH_LANES_MAX = 8;
+constexpr int SYNTH_LANES_MAX = 16;
 void SynthVoiceLanes4(SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count, uint32_t n,
                       float (*out)[2][SYNTH_CONTROL_BLOCK]);
 #if defined(__x86_64__)
 void SynthVoiceLanes8Avx2(SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count, uint32_t n,
                           float (*out)[2][SYNTH_CONTROL_BLOCK]);
+void SynthVoiceLanes16Avx512(SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count, uint32_t n,
+                             float (*out)[2][SYNTH_CONTROL_BLOCK]);
 #endif

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <math.h>
+#include <string.h>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,61 @@ TEST_F(ModulationTest, EnvelopeShapes) {
     float progress, curve, value;
   } cases[] = {{0.5f, 0.5f, 0.5f}, {0.5f, 1.0f, 0.015625f}, {0.5f, 0.0f, 1 - 0.015625f}, {0, 0.9f, 0}, {1, 0.1f, 1}};
   for (const Case &c : cases) EXPECT_NEAR(SynthEnvelopeShape(c.progress, c.curve), c.value, 1e-4f) << c.curve;
+}
+
+// An envelope at the end of its release keeps its value without shaping it
+// again; a twin that always takes the full step must give the same bits, also
+// when the curve or the time changes there (0 and odd times included).
+TEST(EnvelopeRelease, TheEndOfTheReleaseGivesTheFullStepsBits) {
+  struct Case {
+    float release, curve, start;
+    uint32_t piece;
+  };
+  const Case cases[] = {{0.2f, 0.5f, 1.0f, 32}, {0.0f, 0.9f, 0.7f, 32}, {0.35f, 0.1f, 0.25f, 7},
+                        {0.05f, 0.62f, 1.0f, 1},  {1.0f, 0.3f, 0.9f, 32}, {0.1f, 0.0f, 1e-20f, 31}};
+  const float laterCurves[] = {0.5f, 0.77f, 0.0f, 1.0f};
+  const float laterTimes[] = {0.0f, 0.4f, -0.1f, NAN};
+  int differences = 0;
+  for (const Case &c : cases) {
+    SynthEnvelopeSettings settings = {0, 0, 0, 0, 0.5f, c.release, 0.5f, 0.5f, c.curve};
+    SynthEnvelopeState fast = {c.start, 0, 0, ENVELOPE_SUSTAIN, 0, 0}, full = fast;
+    for (int step = 0; step < 12000; step++) {
+      if (step == 6000) settings.releaseCurve = laterCurves[step % 4];
+      if (step > 6000 && step % 1000 == 0) settings.releaseCurve = laterCurves[(step / 1000) % 4];
+      if (step > 9000 && step % 500 == 0) settings.release = laterTimes[(step / 500) % 4];
+      full.releaseEnded = 0;
+      float a = SynthEnvelopeStep(&fast, &settings, true, c.piece, 48000);
+      float b = SynthEnvelopeStep(&full, &settings, true, c.piece, 48000);
+      bool same = memcmp(&a, &b, sizeof(a)) == 0 && memcmp(&fast.value, &full.value, sizeof(float)) == 0 &&
+                  memcmp(&fast.progress, &full.progress, sizeof(float)) == 0 && fast.stage == full.stage;
+      if (!same && differences++ < 3)
+        ADD_FAILURE() << "release " << c.release << ", curve " << c.curve << ", step " << step << ": " << fast.value
+                      << " against " << full.value;
+    }
+    EXPECT_EQ(fast.stage, ENVELOPE_RELEASE);
+  }
+  EXPECT_EQ(differences, 0);
+}
+
+// Once in sustain and not released, an envelope stays there at its level
+// whatever the stage times (huge, infinite, NaN), piece lengths and rates.
+TEST(EnvelopeSustain, HoldsUntilReleased) {
+  const float times[][4] = {{0, 0, 0, 0}, {0.3f, 0.5f, 0.1f, 0.9f}, {1, 1, 1, 1}, {1e30f, 0, 2, 0},
+                            {INFINITY, 0.2f, 0, INFINITY}, {NAN, 0.1f, 0.1f, 0.1f}, {-0.0f, 0, 0, 0}};
+  const float sustains[] = {0.0f, 0.4f, 1.0f, 1.7f, NAN};
+  for (const auto &t : times)
+    for (float sustain : sustains) {
+      SynthEnvelopeSettings settings = {t[0], t[1], t[2], t[3], sustain, 0.3f, 0.5f, 0.5f, 0.5f};
+      SynthEnvelopeState state = {0.5f, 0, 0.25f, ENVELOPE_SUSTAIN, 0, 0};
+      for (uint32_t piece : {32u, 1u, 17u, 32u})
+        for (float rate : {48000.0f, 1.0f, 9999999.0f}) SynthEnvelopeStep(&state, &settings, false, piece, rate);
+      float level = sustain < 1 ? sustain : 1;
+      EXPECT_EQ(state.stage, ENVELOPE_SUSTAIN) << t[0] << " " << sustain;
+      EXPECT_EQ(memcmp(&state.value, &level, sizeof(float)), 0) << t[0] << " " << sustain << ": " << state.value;
+      EXPECT_EQ(state.progress, 0.25f);
+      SynthEnvelopeStep(&state, &settings, true, 32, 48000);
+      EXPECT_EQ(state.stage, ENVELOPE_RELEASE);
+    }
 }
 
 TEST_F(ModulationTest, SlotsAddUpClampAndAreRestored) {

@@ -1,5 +1,6 @@
 // Silence after the last voice: effects whose input and state are silent skip
-// their samples, and the render matches, sample for sample, one that never skips.
+// their samples, whole renders of silence skip their pieces, and the render
+// matches, sample for sample, one that never skips.
 #include "engine/effects.h"
 #include "engine/instance.h"
 #include "engine/note.h"
@@ -20,6 +21,8 @@ struct Setting {
 struct SilenceCase {
   const char *name;
   std::vector<Setting> settings;
+  bool wholeRendersSkip = true;     // some renders of the silence skip their pieces
+  std::vector<Setting> later = {};  // set in the silence, at block 900
 };
 
 MyPlugin *RigCreate(const SilenceCase &c) {
@@ -81,7 +84,26 @@ TEST(SilenceSkip, RenderMatchesOneThatNeverSkips) {
        {{PARAM_EFFECT_SLOT_1, EffectSlotCode(EFFECT_FLANGER, 0)},
         {PARAM_FLANGER_ENABLE, 1},
         {PARAM_LFO_1_ASSIGNMENT_1_DESTINATION, 1 + PARAM_FLANGER_SPEED},
-        {PARAM_LFO_1_ASSIGNMENT_1_AMOUNT, 0.9f}}},
+        {PARAM_LFO_1_ASSIGNMENT_1_AMOUNT, 0.9f}},
+       false},
+      // The global LFOs and Math units ran on through the skipped renders:
+      // once a slot reads them, the flanger's speed and the unit displays
+      // must follow from where they would have been.
+      {"LFO and Math assigned in the silence",
+       {{PARAM_EFFECT_SLOT_1, EffectSlotCode(EFFECT_FLANGER, 0)},
+        {PARAM_EFFECT_SLOT_3, EffectSlotCode(EFFECT_BITCRUSHER, 1)},
+        {PARAM_FLANGER_ENABLE, 1},
+        {PARAM_BITCRUSHER_ENABLE + 1, 1},
+        {PARAM_LFO_1_RATE, 0.45f},
+        {PARAM_MATH_1_SOURCE, 1 + MOD_SOURCE_LFO_1 + 1},
+        {PARAM_MATH_1_SH_RATE, 0.6f}},
+       true,
+       {{PARAM_LFO_1_ASSIGNMENT_1_DESTINATION, 1 + PARAM_FLANGER_SPEED},
+        {PARAM_LFO_1_ASSIGNMENT_1_AMOUNT, 0.9f},
+        {PARAM_MATH_1_ASSIGNMENT_1_DESTINATION, 1 + PARAM_BITCRUSHER_RATE_REDUCER + 1},
+        {PARAM_MATH_1_ASSIGNMENT_1_AMOUNT, 0.8f}}},
+      {"effects bypassed", {{PARAM_BYPASS_FX, 1}, {PARAM_EFFECT_SLOT_2, EffectSlotCode(EFFECT_DELAY_LINE, 1)},
+                            {PARAM_DELAY_LINE_ENABLE + 1, 1}}},
   };
   const uint64_t sizes[] = {256, 1, 37, 500, 31, 64, 1024, 3};
   for (const SilenceCase &c : cases) {
@@ -94,6 +116,12 @@ TEST(SilenceSkip, RenderMatchesOneThatNeverSkips) {
       for (MyPlugin *instance : {skipping, running}) {
         if (b == 0) MidiHandleMessage(instance, 0x90, 60, 100);
         if (b == 20) MidiHandleMessage(instance, 0x80, 60, 0);
+        if (b == 300) MidiHandleMessage(instance, 0xE0, 0, 100);  // the bend glides on through the silence
+        if (b == 500) instance->samplesPerBeat = 48000 * 60 / 97.0f;  // the delays resize their rings
+        if (b == 700) instance->feedback.editorVisible.store(1);
+        if (b == 720) instance->feedback.editorVisible.store(0);
+        if (b == 900)
+          for (const Setting &s : c.later) instance->renderParameters[s.index] = s.value;
         if (b == 1200) MidiHandleMessage(instance, 0x90, 67, 90);
         if (b == 1250) MidiHandleMessage(instance, 0x80, 67, 0);
       }
@@ -110,9 +138,20 @@ TEST(SilenceSkip, RenderMatchesOneThatNeverSkips) {
                         << " expected, " << actual[i];
       }
       frames += n;
+      // The global modulators' state, as the unit displays publish it.
+      for (int u = 0; u < FEEDBACK_UNIT_COUNT; u++)
+        if (FeedbackGet(skipping->feedback.unitValue[u]) != FeedbackGet(running->feedback.unitValue[u]) &&
+            differences++ == 0)
+          ADD_FAILURE() << c.name << ": block " << b << ": unit display " << u << " differs";
       if (b == 1199) silentWhileQuiet = DelaysSilent(skipping);
     }
     EXPECT_EQ(differences, 0u) << c.name;
+    EXPECT_EQ(running->renderState->silentRenders, 0u) << c.name;
+    if (c.wholeRendersSkip) {
+      EXPECT_GT(skipping->renderState->silentRenders, 500u) << c.name;
+    } else {
+      EXPECT_EQ(skipping->renderState->silentRenders, 0u) << c.name;
+    }
     EXPECT_TRUE(silentWhileQuiet) << c.name << ": the tails never died to zeros";
     EXPECT_GT(peakAfter, 0.01f) << c.name;
     RigDestroy(skipping);

@@ -1,7 +1,9 @@
 // The lane forms of floor, exp2, sine and the fractional part against the
-// scalar approximations, bit for bit, on the inputs where their branches turn.
+// scalar approximations, bit for bit, on the inputs where their branches turn,
+// in every lane width the processor runs (4; 8 with AVX2; 16 with AVX-512).
 #include "engine/dsp.h"
 #include "engine/fast_math.h"
+#include "engine/voice.h"
 #include "engine/voice_setup.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +12,61 @@
 #include <string.h>
 #include <vector>
 
+// Each width's forms applied to LANES inputs: which is 0 floor, 1 sine, 2 frac, 3 exp2.
+#define LANES_APPLY                                                   \
+  void Apply(int which, const float *x, float *y) {                  \
+    VF v;                                                             \
+    for (int l = 0; l < LANES; l++) v[l] = x[l];                      \
+    VF r = which == 0 ? FloorLanes(v) : which == 1 ? SineLanes(v) : which == 2 ? FracLanes(v) : Exp2Lanes(v); \
+    for (int l = 0; l < LANES; l++) y[l] = r[l];                      \
+  }
+
 namespace {
 namespace lanes4 {
 #define LANES 4
 #include "engine/voice_lanes.inc"
+LANES_APPLY
 #undef LANES
 }  // namespace lanes4
 }  // namespace
+
+#if defined(__x86_64__)
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace {
+namespace lanes8 {
+#define LANES 8
+#include "engine/voice_lanes.inc"
+LANES_APPLY
+#undef LANES
+}  // namespace lanes8
+}  // namespace
+#if defined(__clang__)
+#pragma clang attribute pop
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))), apply_to = function)
+#else
+#pragma GCC pop_options
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
+#endif
+namespace {
+namespace lanes16 {
+#define LANES 16
+#include "engine/voice_lanes.inc"
+LANES_APPLY
+#undef LANES
+}  // namespace lanes16
+}  // namespace
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
 
 namespace {
 
@@ -40,33 +90,51 @@ std::vector<float> Inputs() {
   return xs;
 }
 
-template <typename Lanes, typename Scalar>
-void ExpectSame(const char *name, const std::vector<float> &xs, Lanes lanes, Scalar scalar) {
-  int differences = 0;
-  for (size_t i = 0; i + 4 <= xs.size(); i += 4) {
-    lanes4::VF v = {xs[i], xs[i + 1], xs[i + 2], xs[i + 3]};
-    lanes4::VF r = lanes(v);
-    for (int l = 0; l < 4; l++) {
-      float expected = scalar(xs[i + l]), actual = r[l];
-      bool same = memcmp(&expected, &actual, sizeof(float)) == 0 || (isnan(expected) && isnan(actual));
-      if (!same && differences++ < 5)
-        ADD_FAILURE() << name << "(" << xs[i + l] << "): " << expected << " expected, " << actual;
+struct Width {
+  int lanes;
+  int32_t path;  // the voice path that runs this width
+  void (*apply)(int which, const float *x, float *y);
+};
+
+const Width Widths[] = {
+    {4, SYNTH_VOICE_PATH_LANES_4, lanes4::Apply},
+#if defined(__x86_64__)
+    {8, SYNTH_VOICE_PATH_LANES_8_AVX2, lanes8::Apply},
+    {16, SYNTH_VOICE_PATH_LANES_16_AVX512, lanes16::Apply},
+#endif
+};
+
+void ExpectSame(const char *name, int which, std::vector<float> xs, float (*scalar)(float)) {
+  for (const Width &w : Widths) {
+    if (!SynthVoicePathSupported(w.path)) continue;
+    std::vector<float> in = xs;
+    while (in.size() % w.lanes) in.push_back(0);
+    int differences = 0;
+    float out[16];
+    for (size_t i = 0; i < in.size(); i += w.lanes) {
+      w.apply(which, &in[i], out);
+      for (int l = 0; l < w.lanes; l++) {
+        float expected = scalar(in[i + l]), actual = out[l];
+        bool same = memcmp(&expected, &actual, sizeof(float)) == 0 || (isnan(expected) && isnan(actual));
+        if (!same && differences++ < 5)
+          ADD_FAILURE() << name << " in " << w.lanes << " lanes (" << in[i + l] << "): " << expected << " expected, "
+                        << actual;
+      }
     }
+    EXPECT_EQ(differences, 0) << name << " in " << w.lanes << " lanes";
   }
-  EXPECT_EQ(differences, 0) << name;
 }
 
 }  // namespace
 
 TEST(VoiceLanes, ApproximationsMatchTheScalarFormsBitForBit) {
   std::vector<float> xs = Inputs();
-  ExpectSame("floor", xs, lanes4::FloorLanes, FastFloor);
-  ExpectSame("sine", xs, lanes4::SineLanes, FastSine);
-  ExpectSame("frac", xs, lanes4::FracLanes, Frac);
+  ExpectSame("floor", 0, xs, FastFloor);
+  ExpectSame("sine", 1, xs, FastSine);
+  ExpectSame("frac", 2, xs, Frac);
   // The drive stage hands exp2 values clamped to -50..50 only.
   std::vector<float> clamped;
   for (float x : xs)
     if (x >= -50 && x <= 50) clamped.push_back(x);
-  while (clamped.size() % 4) clamped.push_back(0);
-  ExpectSame("exp2", clamped, lanes4::Exp2Lanes, FastExp2Guarded);
+  ExpectSame("exp2", 3, clamped, FastExp2Guarded);
 }

@@ -167,8 +167,6 @@ void RigRender(MyPlugin *instance, float *out, uint64_t frames) {
 // Block sizes that cut control blocks at every kind of place.
 const uint64_t BlockSizes[] = {256, 1, 7, 31, 33, 100, 257, 64, 13, 32, 500, 2, 3, 128};
 
-const char *const PathNames[SYNTH_VOICE_PATH_COUNT] = {"scalar", "4 lanes", "8 lanes (AVX2)"};
-
 // Renders the case with the reference and with the engine's own voices on
 // path, block by block, and compares each sample's bits.
 void CompareWithReference(const PatchCase &patch, int32_t path) {
@@ -191,7 +189,7 @@ void CompareWithReference(const PatchCase &patch, int32_t path) {
       peak = fmaxf(peak, fabsf(expected[i]));
       if (memcmp(&expected[i], &actual[i], sizeof(float)) == 0) continue;
       if (differences++ == 0)
-        ADD_FAILURE() << PathNames[path] << ", " << patch.name << " (" << patch.voices << " voices): block " << b << " sample " << i / 2
+        ADD_FAILURE() << SynthVoicePathName(path) << ", " << patch.name << " (" << patch.voices << " voices): block " << b << " sample " << i / 2
                       << (i % 2 ? " right" : " left") << ": " << expected[i] << " expected, " << actual[i];
     }
     ASSERT_EQ(reference->renderState->activeCount, engine->renderState->activeCount) << patch.name << " block " << b;
@@ -220,7 +218,7 @@ TEST_F(VoicePathTest, EveryCaseMatchesTheReferenceBitForBit) {
   int paths = 0;
   for (int32_t path = 0; path < SYNTH_VOICE_PATH_COUNT; path++) {
     if (!SynthVoicePathSupported(path)) {
-      printf("voice path %s: not offered by this processor\n", PathNames[path]);
+      printf("voice path %s: not offered by this processor\n", SynthVoicePathName(path));
       continue;
     }
     paths++;

@@ -125,10 +125,6 @@ struct GeneratorSetup {
   const SynthCurveTable *tables;  // three consecutive tables
 };
 
-inline float PanGain(float q) {
-  return 1.42234f * q * ((((142.2222f - 56.8889f * q) * q - 103.1111f) * q + 12.4444f) * q + 5.3333f);
-}
-
 void GeneratorSetupMake(GeneratorSetup *g, const float *p, int n, float octaves, const SynthCurveTable *tables) {
   g->enabled = p[PARAM_GENERATOR_1_ENABLE + n] >= 0.5f;
   g->increment = FastExp2(octaves);

@@ -1,0 +1,48 @@
+// Many LFO phase steps at once. Within one binade of the phase every float is
+// a multiple of the same unit, so adding a fixed increment rounds the same way
+// each time (unless the increment lies exactly halfway between two multiples,
+// where the rounding goes by parity): the phase moves by one fixed step until
+// a sum would reach the binade's end. Those runs are taken whole; every other
+// step (a wrap, a binade's end, a tie, an odd phase or increment) is taken one
+// at a time with LfoPhaseStep itself.
+#include "engine/lfo_phase.h"
+
+#include <float.h>
+#include <math.h>
+
+float LfoPhaseSkip(float phase, float increment, uint64_t n) {
+  // Runs only for an increment of normal size below a quarter of a cycle.
+  const bool runs = increment >= FLT_MIN && increment < 0.25f;
+  while (n > 0) {
+    if (runs && phase >= FLT_MIN && phase < 1) {
+      int exponent;
+      frexpf(phase, &exponent);                 // phase in [2^(e-1), 2^e), e <= 0
+      const double top = ldexp(1.0, exponent);  // the binade's end, at most 1
+      const double unit = ldexp(1.0, exponent - 24);
+      const double q = increment / unit;  // exact: a float over a power of two
+      if (q - floor(q) != 0.5) {
+        float next = phase + increment;
+        const double step = static_cast<double>(next) - static_cast<double>(phase);
+        if (step == 0) return phase;  // the increment rounds away: the phase stays for good
+        // Steps k = 0 .. m-1 are safe while phase + k step + max(increment, step)
+        // stays below the binade's end (so neither the sum nor the result can
+        // reach it, nor wrap at 1). These sums are exact in double.
+        const double reach = step > increment ? step : static_cast<double>(increment);
+        const double start = phase;
+        double m = floor((top - reach - start) / step);
+        if (m < 0) m = 0;
+        while (m > 0 && !(start + (m - 1) * step + reach < top)) m--;
+        while (start + m * step + reach < top) m++;
+        if (m > 0) {
+          uint64_t taken = static_cast<double>(n) < m ? n : static_cast<uint64_t>(m);
+          phase = static_cast<float>(start + static_cast<double>(taken) * step);
+          n -= taken;
+          if (n == 0) break;
+        }
+      }
+    }
+    phase = LfoPhaseStep(phase, increment);
+    n--;
+  }
+  return phase;
+}
