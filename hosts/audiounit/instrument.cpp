@@ -15,8 +15,10 @@
 #include "engine/note.h"
 #include "engine/parameter_table.h"
 #include "engine/render.h"
+#include "hosts/audiounit/factory.h"
 #include "platform/audiounit/audio_unit_calls.h"
 #include "platform/instance_lifecycle.h"
+#include "ui/editor_state.h"
 
 namespace {
 
@@ -96,6 +98,10 @@ MyInstrument::MyInstrument(AudioComponentInstance instance)
 
 MyInstrument::~MyInstrument() {
   if (plugin) {
+    // A host may dispose of the unit while its view is still shown: the
+    // editor and its timer go first, so nothing draws into the freed instance.
+    if (plugin->editor && std::atomic_ref<uint8_t>(plugin->editor->editorOpen).load(std::memory_order_acquire))
+      EditorClose(plugin);
     pthread_mutex_destroy(&plugin->hostParameterMutex);
     InstanceDestroy(plugin);
     free(plugin);

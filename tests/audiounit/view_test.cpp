@@ -122,6 +122,26 @@ TEST_F(ViewTest, SecondViewIsRefusedWhileTheFirstIsShown) {
   EXPECT_EQ(ToolkitHeadlessViewCount(), views);
 }
 
+// Disposing of a unit whose view is still shown takes the view, its editor
+// and its timer with it: nothing is left to draw into the freed instance.
+TEST_F(ViewTest, DisposingWithTheViewShownClosesTheView) {
+  uint64_t views = ToolkitHeadlessViewCount();
+  AudioUnit unit = Open();
+  AUCocoaView view = {};
+  ASSERT_TRUE(ViewOpen(unit, &view));
+  ToolkitHeadlessViewTimer(view.view);
+  EXPECT_EQ(ToolkitHeadlessViewCount(), views + 1);
+  Close(unit);
+  EXPECT_EQ(ToolkitHeadlessViewCount(), views);
+  // Another unit opens its own view afterwards as usual.
+  AudioUnit next = Open();
+  AUCocoaView again = {};
+  ASSERT_TRUE(ViewOpen(next, &again));
+  ToolkitHeadlessViewDraw(again.view, true);
+  ViewRemove(again);
+  EXPECT_EQ(ToolkitHeadlessViewCount(), views);
+}
+
 // A unit whose interface answers nothing: the property cannot be read.
 AudioComponentMethod LookupNothing(int16_t) { return nullptr; }
 
