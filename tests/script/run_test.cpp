@@ -272,6 +272,36 @@ TEST(ScriptRun, RandomIntStaysWithinItsLimits) {
                          {"__input__:1 in Start"}));
 }
 
+// Counting loops of every shape: while with an empty-start body, for with
+// its step before the jump back, nested, and bounded by a step limit.
+TEST(ScriptRun, CountingLoopsCountExactly) {
+  const RunCase cases[] = {
+      {"while", "void Start() { int i = 0; while i < 5 { i += 1; } Log(\"%i%\"); }", 0, Logged({"5"})},
+      {"for", "void Start() { int n = 0; for int i = 0; i < 4; i += 1 { n += i; } Log(\"%n%\"); }", 0, Logged({"6"})},
+      {"nested with locals",
+       "void Start() { int n = 0; for int i = 0; i < 3; i += 1 { int j = 0; while j < i { j += 1; n += 10; } } "
+       "Log(\"%n%\"); }",
+       0, Logged({"30"})},
+      {"counting down and by steps",
+       "void Start() { int i = 10; int n = 0; while i > 0 { i -= 3; n += 1; } for int k = 0; k < 100; k += 7 { n += 1; } "
+       "Log(\"%i% %n%\"); }",
+       0, Logged({"-2 19"})},
+  };
+  ExpectRuns(cases, sizeof cases / sizeof cases[0]);
+  for (uint64_t steps : {10ull, 1000ull}) {
+    ScriptLimits limits = ScriptDefaultLimits();
+    limits.stepLimit = steps;
+    ScriptRun run = ScriptRunSource("void Start() { int i = 0; while i < 500 { i += 1; } Log(\"%i%\"); }", &limits);
+    if (steps == 10) {
+      EXPECT_EQ(run.result, 1);
+      EXPECT_NE(run.output.find("The script ran past its step limit.\n"), std::string::npos) << run.output;
+    } else {
+      EXPECT_EQ(run.result, 0);
+      EXPECT_EQ(run.output, Logged({"500"}));
+    }
+  }
+}
+
 // A host that caps steps stops an endless loop; a memory cap stops a
 // runaway list.
 TEST(ScriptRun, HostileScriptsEndWithinTheHostLimits) {
