@@ -229,6 +229,9 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
   labels[SCRIPT_FUSED_GLOBAL_CALL] = &&op_fused_global_call;
   labels[SCRIPT_FUSED_LOCAL_LESS_IF] = &&op_fused_local_less_if;
   labels[SCRIPT_FUSED_LOCAL_ADD_STORE] = &&op_fused_local_add_store;
+  labels[SCRIPT_FUSED_LOCAL_LESS_IF_BLOCK] = &&op_fused_local_less_if;
+  labels[SCRIPT_FUSED_LOCAL_ADD_STORE_DROP_JUMP] = &&op_fused_local_add_store;
+  labels[SCRIPT_FUSED_LOCAL_ADD_STORE_JUMP] = &&op_fused_local_add_store;
   labels[NODE_BLOCK] = &&op_NODE_BLOCK;
   labels[NODE_CALL] = &&op_NODE_CALL;
   labels[NODE_FUNCTION_BODY] = &&op_NODE_FUNCTION_BODY;
@@ -706,7 +709,8 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
         uint64_t index = static_cast<uint64_t>(base - slot);
         if (base - slot < 0 || index >= localCount || depth + 2 > ScriptStackCapacity) goto fused_fallback;
         if (static_cast<int64_t>(locals[index]) < static_cast<int64_t>(ScriptReadU64(code + start + 6))) {
-          position = start + 20;
+          // The empty block after the branch does nothing.
+          position = opcode == SCRIPT_FUSED_LOCAL_LESS_IF_BLOCK ? start + 23 : start + 20;
           SCRIPT_DISPATCH();
         }
         int32_t relative = static_cast<int32_t>(ScriptReadU32(code + start + 16));
@@ -721,6 +725,16 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
         uint64_t index = static_cast<uint64_t>(base - slot);
         if (base - slot < 0 || index >= localCount || depth + 2 > ScriptStackCapacity || localFlags[index])
           goto fused_fallback;
+        if (opcode != SCRIPT_FUSED_LOCAL_ADD_STORE) {
+          // The loop's jump back, after an OP_DROP_LOCALS 0 that does nothing.
+          uint64_t jump = opcode == SCRIPT_FUSED_LOCAL_ADD_STORE_DROP_JUMP ? start + 23 : start + 20;
+          int32_t relative = static_cast<int32_t>(ScriptReadU32(code + jump + 1));
+          uint64_t target = jump + 1 + static_cast<uint64_t>(static_cast<int64_t>(relative));
+          if (target >= length || (relative <= 0 && stepLimited)) goto fused_fallback;
+          locals[index] += ScriptReadU64(code + start + 6);
+          position = target;
+          SCRIPT_DISPATCH();
+        }
         locals[index] += ScriptReadU64(code + start + 6);
         position = start + 20;
         SCRIPT_DISPATCH();

@@ -43,10 +43,23 @@ uint8_t ScriptFusionAt(const uint8_t *code, uint64_t length, uint64_t offset) {
   if (length - next < 10 || code[next] != TOKEN_NUMBER || !ScriptIsFusableOperator(code[next + 9])) return 0;
   uint64_t after = next + 10;
   uint8_t op = code[next + 9];
-  if (after < length && code[after] == TOKEN_IF)
-    return op == TOKEN_LESS ? SCRIPT_FUSED_LOCAL_LESS_IF : SCRIPT_FUSED_LOCAL_IMMEDIATE_IF;
-  if (length - after >= 5 && code[after] == TOKEN_EQUALS && memcmp(code + after + 1, code + offset + 1, 4) == 0)
-    return op == TOKEN_ADD ? SCRIPT_FUSED_LOCAL_ADD_STORE : SCRIPT_FUSED_LOCAL_IMMEDIATE_STORE;
+  if (after < length && code[after] == TOKEN_IF) {
+    if (op != TOKEN_LESS) return SCRIPT_FUSED_LOCAL_IMMEDIATE_IF;
+    uint64_t fallThrough = after + 5;
+    if (length - after >= 8 && code[fallThrough] == NODE_BLOCK && code[fallThrough + 1] == 0 &&
+        code[fallThrough + 2] == 0)
+      return SCRIPT_FUSED_LOCAL_LESS_IF_BLOCK;
+    return SCRIPT_FUSED_LOCAL_LESS_IF;
+  }
+  if (length - after >= 5 && code[after] == TOKEN_EQUALS && memcmp(code + after + 1, code + offset + 1, 4) == 0) {
+    if (op != TOKEN_ADD) return SCRIPT_FUSED_LOCAL_IMMEDIATE_STORE;
+    uint64_t rest = after + 5;
+    if (length - rest >= 8 && code[rest] == OP_DROP_LOCALS && code[rest + 1] == 0 && code[rest + 2] == 0 &&
+        code[rest + 3] == OP_JUMP)
+      return SCRIPT_FUSED_LOCAL_ADD_STORE_DROP_JUMP;
+    if (length - rest >= 5 && code[rest] == OP_JUMP) return SCRIPT_FUSED_LOCAL_ADD_STORE_JUMP;
+    return SCRIPT_FUSED_LOCAL_ADD_STORE;
+  }
   return SCRIPT_FUSED_LOCAL_IMMEDIATE;
 }
 

@@ -22,6 +22,12 @@ enum ScriptFusedOpcode : uint8_t {
   // a number and its branch, and a number added to a local in place.
   SCRIPT_FUSED_LOCAL_LESS_IF = 244,
   SCRIPT_FUSED_LOCAL_ADD_STORE = 245,
+  // Loop shapes: the branch falls through into an empty block (NODE_BLOCK 0),
+  // and the add is followed by the loop's backward OP_JUMP, with or without
+  // an OP_DROP_LOCALS 0 before it.
+  SCRIPT_FUSED_LOCAL_LESS_IF_BLOCK = 246,
+  SCRIPT_FUSED_LOCAL_ADD_STORE_DROP_JUMP = 247,
+  SCRIPT_FUSED_LOCAL_ADD_STORE_JUMP = 248,
   // Past the end of the code.
   SCRIPT_CODE_END_MARKER = 255,
 };

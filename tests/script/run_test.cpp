@@ -131,6 +131,18 @@ TEST(ScriptRun, ListOperations) {
       {"delete at a bad index", "void Start() {\n  int[] l = [1, 2];\n  l:delete_many(2, 1);\n}\n", 1,
        RuntimeError(3, "__input__", "Cannot delete 1 items starting at index 2. The list has length 2.\n",
                     "  l:delete_many(2, 1);", {"__input__:3 in Start"})},
+      {"delete the last of none", "void Start() {\n  int[] l = new int[];\n  l:delete_last();\n}\n", 1,
+       RuntimeError(3, "__input__", "The list is empty.\n", "  l:delete_last();", {"__input__:3 in Start"})},
+      {"negative delete count", "void Start() {\n  int[] l = [1];\n  l:delete_many(0, -1);\n}\n", 1,
+       RuntimeError(3, "__input__", "The number of items to delete is negative (-1).\n", "  l:delete_many(0, -1);",
+                    {"__input__:3 in Start"})},
+      {"delete all of null", "void Start() {\n  int[] l = null;\n  l:delete_all();\n}\n", 1,
+       RuntimeError(3, "__input__", "The object is null.\n", "  l:delete_all();", {"__input__:3 in Start"})},
+      {"insert past the length limit", "void Start() {\n  int[] l = [1];\n  l:insert_many(0, 999999999);\n}\n", 1,
+       RuntimeError(3, "__input__",
+                    "The new length of the list (1 + 999999999 = 1000000000) is out of the supported range "
+                    "(0..1000000000).\n",
+                    "  l:insert_many(0, 999999999);", {"__input__:3 in Start"})},
       {"resize out of range", "void Start() {\n  int[] l = [1];\n  l:resize(1000000000);\n}\n", 1,
        RuntimeError(3, "__input__", "The new length of the list is out of the supported range (0..1000000000).\n",
                     "  l:resize(1000000000);", {"__input__:3 in Start"})},
@@ -258,6 +270,36 @@ TEST(ScriptRun, RandomIntStaysWithinItsLimits) {
   EXPECT_EQ(run.output,
             RuntimeError(0, "??", "RandomInt() called with maximum limit (2) less than the minimum limit (3).\n", nullptr,
                          {"__input__:1 in Start"}));
+}
+
+// Counting loops of every shape: while with an empty-start body, for with
+// its step before the jump back, nested, and bounded by a step limit.
+TEST(ScriptRun, CountingLoopsCountExactly) {
+  const RunCase cases[] = {
+      {"while", "void Start() { int i = 0; while i < 5 { i += 1; } Log(\"%i%\"); }", 0, Logged({"5"})},
+      {"for", "void Start() { int n = 0; for int i = 0; i < 4; i += 1 { n += i; } Log(\"%n%\"); }", 0, Logged({"6"})},
+      {"nested with locals",
+       "void Start() { int n = 0; for int i = 0; i < 3; i += 1 { int j = 0; while j < i { j += 1; n += 10; } } "
+       "Log(\"%n%\"); }",
+       0, Logged({"30"})},
+      {"counting down and by steps",
+       "void Start() { int i = 10; int n = 0; while i > 0 { i -= 3; n += 1; } for int k = 0; k < 100; k += 7 { n += 1; } "
+       "Log(\"%i% %n%\"); }",
+       0, Logged({"-2 19"})},
+  };
+  ExpectRuns(cases, sizeof cases / sizeof cases[0]);
+  for (uint64_t steps : {10ull, 1000ull}) {
+    ScriptLimits limits = ScriptDefaultLimits();
+    limits.stepLimit = steps;
+    ScriptRun run = ScriptRunSource("void Start() { int i = 0; while i < 500 { i += 1; } Log(\"%i%\"); }", &limits);
+    if (steps == 10) {
+      EXPECT_EQ(run.result, 1);
+      EXPECT_NE(run.output.find("The script ran past its step limit.\n"), std::string::npos) << run.output;
+    } else {
+      EXPECT_EQ(run.result, 0);
+      EXPECT_EQ(run.output, Logged({"500"}));
+    }
+  }
 }
 
 // A host that caps steps stops an endless loop; a memory cap stops a

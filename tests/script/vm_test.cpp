@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "script/host.h"
 #include "tests/script/assembler.h"
 
 namespace {
@@ -429,6 +430,55 @@ TEST(ScriptMachine, LocalWithNumberSequencesKeepTheirFailuresAndJumpTargets) {
     as.End(0);
     EXPECT_EQ(as.Run(start), 1);
     EXPECT_EQ(as.context.globals[result], 5u);  // 10 - 5, the local never loaded
+  }
+}
+
+int PushSeven(ScriptContext *context) { return ScriptReturnScalar(context, 7); }
+
+// A host result onto a full stack is refused plainly. The call takes the
+// function value off, so only a curried value can fill the stack again
+// before the host returns.
+TEST(ScriptMachine, HostResultOntoAFullStackEndsAsMalformed) {
+  TestAssembler as;
+  as.AddHost("Seven", PushSeven);
+  uint64_t host = as.Here();
+  as.Byte(TOKEN_EXTCALL);
+  as.U16(2);
+  uint64_t hostSlot = as.FunctionValue(host);
+  uint64_t curried = as.FunctionValue(host);
+  uint64_t start = as.Function("Start");
+  as.Load(static_cast<int32_t>(hostSlot));
+  as.Number(1);
+  as.Byte(OP_FUNCTION_CURRY);
+  as.Store(static_cast<int32_t>(curried));
+  for (int i = 0; i < 49; i++) as.Number(i);
+  as.Load(static_cast<int32_t>(curried));
+  as.Byte(NODE_CALL);
+  as.End(0);
+  CapturedOutput output;
+  EXPECT_EQ(as.Run(start), -1);
+  EXPECT_EQ(output.Text(), "Evaluation stack overflow.\n");
+}
+
+// OP_END finishes a run as the return of its function does.
+TEST(ScriptMachine, EndInstructionChecksForUnfinishedTasks) {
+  {
+    TestAssembler as;
+    EXPECT_EQ(as.Run(3), 1);
+  }
+  {
+    TestAssembler as;
+    uint64_t idle = as.Function("Idle");
+    as.End(0);
+    uint64_t idleSlot = as.FunctionValue(idle);
+    uint64_t start = as.Function("Start");
+    as.Load(static_cast<int32_t>(idleSlot));
+    as.Byte(OP_FUNCTION_ASYNC);
+    as.Byte(OP_DROP);
+    as.Byte(OP_END);
+    CapturedOutput output;
+    EXPECT_EQ(as.Run(start), 0);
+    EXPECT_EQ(output.Text(), "\x1b[0;33mGeneral error:\x1b[0m\nScript ended with unfinished tasks.\n");
   }
 }
 
