@@ -17,12 +17,14 @@
 #include "editor/editor_page.h"
 #include "editor/standalone.h"
 #include "engine/instance.h"
+#include "hosts/standalone/device_watch.h"
 #include "hosts/standalone/shell.h"
 #include "platform/macos/app_delegate.h"
 #include "platform/macos/editor_view.h"
 #include "platform/toolkit/desktop/internal.h"
 #include "tests/platform/desktop/servers.h"
 #include "ui/editor_state.h"
+#include "ui/element.h"
 #include "ui/skin.h"
 #include "ui/ui_settings.h"
 
@@ -84,6 +86,25 @@ bool LargeDisplayStart(TestServer *server) {
   return true;
 }
 
+// The name of PortAudio's JACK output, or empty.
+std::string JackDevice() {
+  std::vector<ToolkitAudioDevice> devices(64);
+  int count = ToolkitAudioListDevices(devices.data(), 64);
+  for (int i = 0; i < count && i < 64; i++)
+    if (std::string(devices[i].system).find("JACK") != std::string::npos) return devices[i].name;
+  return "";
+}
+
+// A busy machine may answer the first listings before the new server takes
+// clients: asked again for a while, as a user would press "Refresh devices".
+bool JackListed() {
+  for (int attempt = 0; attempt < 50; attempt++) {
+    if (!JackDevice().empty()) return true;
+    g_usleep(200000);
+  }
+  return false;
+}
+
 // The whole standalone started once for the process, as its main starts it.
 MyPlugin standalone;
 ToolkitWindow *window = nullptr;
@@ -98,6 +119,7 @@ class DesktopStandaloneTest : public ::testing::Test {
       std::string name = "solvane-standalone-" + std::to_string(getpid());
       if (PrivateHomeMake() && LargeDisplayStart(&display) && JackStart(&jack, name.c_str())) {
         atexit(ServersStop);
+        ASSERT_TRUE(JackListed()) << "PortAudio lists no JACK output";
         ASSERT_TRUE(ToolkitDesktopInitialise());
         ASSERT_TRUE(StandaloneHostStart(&standalone));
         window = ToolkitDesktopWindowCreate("Solvane", nullptr, nullptr);
@@ -233,11 +255,7 @@ TEST_F(DesktopStandaloneTest, ADragThroughXTestTurnsADialByTheDragFormula) {
 }
 
 TEST_F(DesktopStandaloneTest, TheOutputRunsOnTheJackServerAndThePageListsIt) {
-  std::vector<ToolkitAudioDevice> devices(64);
-  int count = ToolkitAudioListDevices(devices.data(), 64);
-  std::string jackDevice;
-  for (int i = 0; i < count && i < 64; i++)
-    if (std::string(devices[i].system).find("JACK") != std::string::npos) jackDevice = devices[i].name;
+  std::string jackDevice = JackDevice();
   ASSERT_FALSE(jackDevice.empty()) << "PortAudio lists a JACK output";
   bool listed = false;
   for (uint64_t i = 0; i < StandaloneShell.audioDevices.count; i++) {
@@ -254,6 +272,47 @@ TEST_F(DesktopStandaloneTest, TheOutputRunsOnTheJackServerAndThePageListsIt) {
   EXPECT_TRUE(StandaloneShell.started);
   uint64_t pulls = StandaloneAudioPullCount();
   EXPECT_TRUE(PumpUntil([&] { return StandaloneAudioPullCount() > pulls + 20; }));
+  EditorSetPage(editor, EDITOR_PAGE_NONE);
+}
+
+TEST_F(DesktopStandaloneTest, AJackServerThatStopsLeavesAWarningAndTheRefreshNeverWaitsForIt) {
+  UIScaleAndSkinSet(100, UISettings.UISkin);
+  ASSERT_TRUE(StandaloneShell.started);
+  ASSERT_TRUE(StandaloneDeviceWatchStart(1.0));
+  uint64_t pulls = StandaloneAudioPullCount();
+  ASSERT_TRUE(PumpUntil([&] { return StandaloneAudioPullCount() > pulls + 20; }));
+  EditorSetPage(editor, EDITOR_PAGE_AUDIO_MIDI);
+  std::string name = jack.name;
+  TestServerStop(&jack);
+  auto warned = [] {
+    for (uint64_t i = 0; i < StandaloneShell.warnings.count; i++)
+      if (std::wstring(StandaloneShell.warnings.items[i]) == STANDALONE_WARNING_AUDIO_STOPPED) return true;
+    return false;
+  };
+  EXPECT_TRUE(PumpUntil(warned));
+  // The open page shows it.
+  bool shown = false;
+  for (uint64_t i = 0; i < editor->panel.count; i++) {
+    const UIElement &element = editor->panel.items[i];
+    if (element.handler == UILabelHandler &&
+        std::wstring(static_cast<const UILabel *>(element.data)->text) == STANDALONE_WARNING_AUDIO_STOPPED)
+      shown = true;
+  }
+  EXPECT_TRUE(shown);
+  StandaloneDeviceWatchStop();
+
+  // The server is back: "Refresh devices", clicked through XTest, returns
+  // (the lost stream is let go of, never waited for) and the page shows what
+  // the new opening found.
+  ASSERT_TRUE(JackStart(&jack, name.c_str()));
+  PointerTo(490 + 62, 245 + 10);
+  Settle();
+  Button(true);
+  Settle();
+  Button(false);
+  EXPECT_TRUE(PumpUntil([&] { return !warned() && editor->page == EDITOR_PAGE_AUDIO_MIDI; }));
+  EXPECT_EQ(StandaloneShell.streamLost, 0);
+  Settle();
   EditorSetPage(editor, EDITOR_PAGE_NONE);
 }
 
