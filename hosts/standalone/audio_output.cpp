@@ -112,6 +112,14 @@ void StandaloneAudioDeviceListFree() {
   *list = StandaloneAudioDeviceList{};
 }
 
+void StandaloneAudioStreamRelease() {
+  StandaloneShellRecord *shell = &StandaloneShell;
+  if (!shell->streamLost) ToolkitAudioStreamClose(shell->stream);
+  shell->stream = nullptr;
+  shell->started = 0;
+  shell->streamLost = 0;
+}
+
 void StandaloneHostListAudioDevices() {
   StandaloneAudioDeviceList *list = &StandaloneShell.audioDevices;
   static ToolkitAudioDevice devices[LISTING_MAX];
@@ -133,9 +141,7 @@ void StandaloneHostListAudioDevices() {
 void StandaloneHostOpenAudioOutput() {
   StandaloneShellRecord *shell = &StandaloneShell;
   // The old stream stops first, so the callback never runs during the set-up.
-  ToolkitAudioStreamClose(shell->stream);
-  shell->stream = nullptr;
-  shell->started = 0;
+  StandaloneAudioStreamRelease();
 
   int channels = 2;
   for (uint64_t i = 0; i < shell->audioDevices.count; i++) {

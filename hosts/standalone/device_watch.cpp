@@ -72,8 +72,9 @@ void DeviceWatchCheck(void *) {
     Watch.lastPulls = pulls;
     Watch.stillSince = now;
   } else if (now - Watch.stillSince >= Watch.stallSeconds) {
-    // The stream stays open (its server may be gone) until the devices are refreshed.
+    // Its server may be gone: the stream is dropped, unclosed, by the next opening.
     shell->started = 0;
+    shell->streamLost = 1;
     StandaloneWarningAdd(STANDALONE_WARNING_AUDIO_STOPPED);
     PageRefresh();
   }

@@ -62,6 +62,7 @@ struct StandaloneShellRecord {
   uint64_t bufferSizeIndex;
   ToolkitAudioStream *stream;  // the open output, or null
   uint8_t started;
+  uint8_t streamLost;  // the stream stopped being pulled: its sound server may be gone
   ToolkitAudioFormat streamFormat;
   double deviceSampleRate;
   uint8_t sampleFormatMode;  // touched by the audio thread and by the set-up while no stream runs
@@ -106,6 +107,9 @@ double StandaloneTempoGet();
 
 // Closes the output stream and the MIDI input, for the program's end.
 void StandaloneHostCloseDevices();
+// Lets go of the output stream: closes it, or drops it unclosed when it was
+// lost (closing a stream whose sound server went away can wait forever).
+void StandaloneAudioStreamRelease();
 
 // Audio output (audio_output.cpp).
 void StandaloneHostListAudioDevices();

@@ -191,9 +191,7 @@ bool StandaloneHostStart(MyPlugin *instance) {
 }
 
 void StandaloneHostCloseDevices() {
-  ToolkitAudioStreamClose(StandaloneShell.stream);
-  StandaloneShell.stream = nullptr;
-  StandaloneShell.started = 0;
+  StandaloneAudioStreamRelease();
   ToolkitMidiInputClose(StandaloneShell.midiInput);
   StandaloneShell.midiInput = nullptr;
 }
