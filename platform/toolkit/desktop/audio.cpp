@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <mutex>
+#include <vector>
 
 #include "platform/toolkit/audio.h"
 
@@ -18,6 +19,7 @@ struct ToolkitAudioStream {
   int channels;
   bool separateChannels;
   int bytesPerSample;
+  bool jack;  // on the JACK host API
 };
 
 namespace {
@@ -25,6 +27,11 @@ namespace {
 std::mutex audioLock;
 bool audioReady = false;  // PortAudio is initialised
 int openStreams = 0;
+// PortAudio cannot let go of a JACK client whose server went away: closing its
+// stream waits for ever and terminating crashes in libjack. Such streams are
+// kept here unclosed, and the audio system is left alone from then on.
+bool jackLost = false;
+std::vector<ToolkitAudioStream *> lostStreams;
 
 // ALSA reports every device it probes and cannot open; the list says enough.
 void AlsaQuiet(const char *, int, const char *, int, const char *, ...) {}
@@ -40,6 +47,14 @@ void AudioRestart() {
   jack_set_info_function(JackQuiet);
   PaJack_SetClientName("Solvane");
   audioReady = Pa_Initialize() == paNoError;
+}
+
+bool JackServerRunning() {
+  jack_status_t status;
+  jack_client_t *probe = jack_client_open("Solvane probe", JackNoStartServer, &status);
+  if (!probe) return false;
+  jack_client_close(probe);
+  return true;
 }
 
 PaSampleFormat AudioSampleFormat(ToolkitSampleFormat format) {
@@ -78,6 +93,7 @@ int AudioCallback(const void *, void *output, unsigned long frames, const PaStre
 
 int ToolkitAudioListDevices(ToolkitAudioDevice *devices, int max) {
   std::lock_guard<std::mutex> hold(audioLock);
+  if (jackLost) return 0;
   if (openStreams == 0) AudioRestart();
   if (!audioReady) return 0;
   int total = Pa_GetDeviceCount();
@@ -106,7 +122,7 @@ ToolkitAudioResult ToolkitAudioStreamOpen(const ToolkitAudioRequest *request, To
   *stream = nullptr;
   if (!request || !pull) return TOOLKIT_AUDIO_OPEN_FAILED;
   std::lock_guard<std::mutex> hold(audioLock);
-  if (!audioReady || request->device < 0 || request->device >= Pa_GetDeviceCount()) return TOOLKIT_AUDIO_NO_DEVICE;
+  if (jackLost || !audioReady || request->device < 0 || request->device >= Pa_GetDeviceCount()) return TOOLKIT_AUDIO_NO_DEVICE;
   const PaDeviceInfo *info = Pa_GetDeviceInfo(request->device);
   if (!info || info->maxOutputChannels < 1) return TOOLKIT_AUDIO_NO_DEVICE;
   PaSampleFormat sampleFormat = AudioSampleFormat(request->format);
@@ -118,8 +134,10 @@ ToolkitAudioResult ToolkitAudioStreamOpen(const ToolkitAudioRequest *request, To
   parameters.suggestedLatency = info->defaultLowOutputLatency;
   double rate = request->sampleRate > 0 ? request->sampleRate : info->defaultSampleRate;
   if (Pa_IsFormatSupported(nullptr, &parameters, rate) != paFormatIsSupported) return TOOLKIT_AUDIO_FORMAT_REFUSED;
-  ToolkitAudioStream *opened = new ToolkitAudioStream{nullptr, pull, user, request->channels,
-                                                      request->separateChannels, AudioBytesPerSample(request->format)};
+  const PaHostApiInfo *api = Pa_GetHostApiInfo(info->hostApi);
+  ToolkitAudioStream *opened =
+      new ToolkitAudioStream{nullptr, pull, user, request->channels, request->separateChannels,
+                             AudioBytesPerSample(request->format), api && api->type == paJACK};
   unsigned long frames = request->framesPerBuffer ? request->framesPerBuffer : paFramesPerBufferUnspecified;
   if (Pa_OpenStream(&opened->stream, nullptr, &parameters, rate, frames, paNoFlag, AudioCallback, opened) !=
       paNoError) {
@@ -143,6 +161,12 @@ ToolkitAudioResult ToolkitAudioStreamStart(ToolkitAudioStream *stream) {
 
 void ToolkitAudioStreamClose(ToolkitAudioStream *stream) {
   if (!stream) return;
+  if (stream->jack && !JackServerRunning()) {
+    std::lock_guard<std::mutex> hold(audioLock);
+    jackLost = true;
+    lostStreams.push_back(stream);
+    return;
+  }
   if (Pa_IsStreamActive(stream->stream) == 1) Pa_StopStream(stream->stream);
   Pa_CloseStream(stream->stream);
   delete stream;
@@ -152,7 +176,7 @@ void ToolkitAudioStreamClose(ToolkitAudioStream *stream) {
 
 void ToolkitAudioTerminate() {
   std::lock_guard<std::mutex> hold(audioLock);
-  if (!audioReady || openStreams > 0) return;
+  if (!audioReady || openStreams > 0 || jackLost) return;
   Pa_Terminate();
   audioReady = false;
 }

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/toolkit/midi.h"
 
@@ -58,6 +60,22 @@ void MidiDelete(RtMidiIn *in) {
     delete in;
   } catch (...) {
   }
+}
+
+// Inputs whose JACK server went away. RtMidi would unregister their port
+// through the dead client, which crashes in libjack, so they are never
+// closed or freed; kept here, they stay reachable.
+std::mutex abandonedLock;
+std::vector<ToolkitMidiInput *> abandonedInputs;
+
+bool JackServerRunning() {
+  jack_set_error_function(JackQuiet);
+  jack_set_info_function(JackQuiet);
+  jack_status_t status;
+  jack_client_t *probe = jack_client_open("Solvane probe", JackNoStartServer, &status);
+  if (!probe) return false;
+  jack_client_close(probe);
+  return true;
 }
 
 void MidiReceived(double, std::vector<unsigned char> *message, void *data) {
@@ -133,6 +151,17 @@ ToolkitMidiResult ToolkitMidiInputOpen(const char *sourceName, const char *clien
 
 void ToolkitMidiInputClose(ToolkitMidiInput *input) {
   if (!input) return;
+  bool jack = false;
+  try {
+    jack = input->in->getCurrentApi() == RtMidi::UNIX_JACK;
+  } catch (...) {
+  }
+  if (jack && !JackServerRunning()) {
+    input->ready.store(false, std::memory_order_release);
+    std::lock_guard<std::mutex> hold(abandonedLock);
+    abandonedInputs.push_back(input);
+    return;
+  }
   try {
     input->in->cancelCallback();
     input->in->closePort();
