@@ -1,6 +1,5 @@
-// The standalone's audio output on fake devices: every format and layout the
-// device may take, a played note measured in each, clamping, buffers of other
-// shapes, open and start failures, and a stream lost while playing.
+// The standalone's audio output on fake devices: a note measured in every format and layout,
+// clamping, buffers of other shapes, open and start failures, and a stream lost while playing.
 #include <math.h>
 #include <time.h>
 

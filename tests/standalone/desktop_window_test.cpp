@@ -1,6 +1,5 @@
-// The desktop standalone under a private Xvfb display and JACK server: its
-// window shows the editor's frame buffer at 100 % and 200 %, a drag injected
-// through XTest turns a dial by the drag formula, and the output runs on JACK.
+// The desktop standalone under private Xvfb and JACK servers: the window shows the editor's frame,
+// an XTest drag turns a dial by the drag formula, the output runs on JACK and survives its stop.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
