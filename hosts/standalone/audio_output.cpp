@@ -146,6 +146,9 @@ void StandaloneAudioStreamRelease() {
 
 void StandaloneHostListAudioDevices() {
   StandaloneAudioDeviceList *list = &StandaloneShell.audioDevices;
+  // The audio system still holds the lost stream and its view of the server
+  // that went away; opening anything through it again can crash inside it.
+  if (LostStreams.count > 0) return;
   static ToolkitAudioDevice devices[LISTING_MAX];
   int count = ToolkitAudioListDevices(devices, LISTING_MAX);
   if (count > LISTING_MAX) count = LISTING_MAX;

@@ -412,6 +412,12 @@ TEST_F(DesktopStandaloneTest, AJackServerThatStopsLeavesAWarningAndTheRefreshNev
   Button(false);
   EXPECT_TRUE(PumpUntil([&] { return !warned() && editor->page == EDITOR_PAGE_AUDIO_MIDI; }));
   EXPECT_EQ(StandaloneShell.streamLost, 0);
+  // Nothing is opened through the audio library that lost its server: S1 says so.
+  bool noAudio = false;
+  for (uint64_t i = 0; i < StandaloneShell.warnings.count; i++)
+    noAudio |= std::wstring(StandaloneShell.warnings.items[i]) == STANDALONE_WARNING_NO_AUDIO;
+  EXPECT_TRUE(noAudio);
+  EXPECT_FALSE(StandaloneShell.started);
   Settle();
   EditorSetPage(editor, EDITOR_PAGE_NONE);
 }
