@@ -26,6 +26,9 @@ const wchar_t STANDALONE_WARNING_MIDI_GONE[] =
 namespace {
 
 constexpr int LISTING_MAX = 256;
+// Listing the MIDI sources makes a client of each MIDI system, so it is done
+// less often than the output is checked.
+constexpr double MIDI_CHECK_PERIODS = 2.5;
 
 struct DeviceWatchRecord {
   WorkerThread thread;
@@ -78,7 +81,7 @@ void DeviceWatchCheck(void *) {
     StandaloneWarningAdd(STANDALONE_WARNING_AUDIO_STOPPED);
     PageRefresh();
   }
-  if (shell->midiInput && shell->midiName && now - Watch.lastMidiCheck >= Watch.stallSeconds) {
+  if (shell->midiInput && shell->midiName && now - Watch.lastMidiCheck >= Watch.stallSeconds * MIDI_CHECK_PERIODS) {
     Watch.lastMidiCheck = now;
     if (!MidiSourcePresent(shell->midiName)) {
       ToolkitMidiInputClose(shell->midiInput);

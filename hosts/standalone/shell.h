@@ -112,6 +112,8 @@ void StandaloneHostCloseDevices();
 void StandaloneAudioStreamRelease();
 
 // Audio output (audio_output.cpp).
+// Lists nothing once a stream was lost: until the program starts again the
+// page shows S1 instead of opening through an audio system that lost its server.
 void StandaloneHostListAudioDevices();
 void StandaloneHostOpenAudioOutput();
 void StandaloneAudioDeviceListFree();

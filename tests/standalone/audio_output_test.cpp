@@ -1,6 +1,5 @@
-// The standalone's audio output on fake devices: every format and layout the
-// device may take, a played note measured in each, clamping, buffers of other
-// shapes, open and start failures, and a stream lost while playing.
+// The standalone's audio output on fake devices: a note measured in every format and layout,
+// clamping, buffers of other shapes, open and start failures, and a stream lost while playing.
 #include <math.h>
 #include <time.h>
 
@@ -235,7 +234,7 @@ TEST_F(AudioOutputTest, FailuresOfTheDeviceBecomeWarnings) {
   }
 }
 
-TEST_F(AudioOutputTest, AStreamLostWhilePlayingLeavesAWarningAndRefreshReopens) {
+TEST_F(AudioOutputTest, AStreamLostWhilePlayingLeavesAWarningAndTheRefreshSaysNoOutputIsLeft) {
   StartOn(TOOLKIT_SAMPLE_FLOAT32, false);
   ASSERT_TRUE(StandaloneDeviceWatchStart(0.4));
   Send(0x90, 69, 100);
@@ -256,18 +255,23 @@ TEST_F(AudioOutputTest, AStreamLostWhilePlayingLeavesAWarningAndRefreshReopens) 
   EXPECT_EQ(Warnings(), std::vector<std::wstring>({STANDALONE_WARNING_AUDIO_STOPPED}));
   StandaloneDeviceWatchStop();
 
-  // The server is back: the settings page's refresh opens the output again.
+  // The server is back, but the lost stream is never closed (closing can wait
+  // forever) and the audio system keeps its view of the old server: the
+  // refresh lists no output until the program starts again, and says so.
   ToolkitHeadlessAudioSetDevices({Device("Speakers", true)});
   EditorSetPage(editor, EDITOR_PAGE_AUDIO_MIDI);
   int64_t refresh = PanelButtonIndex(L"Refresh devices");
   ASSERT_GE(refresh, 0);
+  uint64_t streams = ToolkitHeadlessAudioStreamCount();
   ClickPanel(static_cast<uint64_t>(refresh));
-  EXPECT_TRUE(Warnings().empty());
-  left.clear();
-  right.clear();
+  EXPECT_EQ(Warnings(), std::vector<std::wstring>({STANDALONE_WARNING_NO_AUDIO}));
+  EXPECT_STREQ(PanelButton(1)->label, L"(none)");
+  EXPECT_EQ(ToolkitHeadlessAudioStreamCount(), streams) << "nothing opened, nothing closed";
+  EXPECT_FALSE(ToolkitHeadlessAudioPull(256, &block));
+  // The MIDI input, a client of its own, is opened again.
+  ASSERT_NE(StandaloneShell.midiInput, nullptr);
   Send(0x90, 69, 100);
-  Pull(0.5, &left, &right);
-  EXPECT_GT(Rms(left, 4800, left.size()), 0.01);
+  EXPECT_GT(instance->noteCount, 0u);
 }
 
 }  // namespace

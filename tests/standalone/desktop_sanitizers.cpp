@@ -1,9 +1,12 @@
 // What the sanitizers are told about GTK, JACK and the libraries under them in
 // the desktop standalone's test program: state they keep for the whole process.
 
-// Fontconfig keeps the font patterns Pango asked for, and JACK its metadata
-// database, until the process ends.
-extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdb-5.3.so\n"; }
+// Fontconfig keeps the font patterns Pango asked for, JACK its metadata
+// database, and GTK's file chooser a few blocks from GLib's allocator (which
+// our code never calls), until the process ends.
+extern "C" const char *__lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libdb-5.3.so\nleak:g_malloc\nleak:g_realloc\n";
+}
 
 // GLib locks with futexes of its own, which ThreadSanitizer does not see.
 extern "C" const char *__tsan_default_options() { return "ignore_noninstrumented_modules=1"; }

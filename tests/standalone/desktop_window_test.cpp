@@ -1,11 +1,11 @@
-// The desktop standalone under a private Xvfb display and JACK server: its
-// window shows the editor's frame buffer at 100 % and 200 %, a drag injected
-// through XTest turns a dial by the drag formula, and the output runs on JACK.
+// The desktop standalone under private Xvfb and JACK servers: the window shows the editor's frame,
+// an XTest drag turns a dial by the drag formula, the output runs on JACK and survives its stop.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,11 +27,13 @@
 #include "ui/element.h"
 #include "ui/skin.h"
 #include "ui/ui_settings.h"
+#include "ui/user_folders.h"
 
 // Xlib's macros clash with GoogleTest's names, so X comes after it.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <gdk/gdkx.h>
 
 namespace {
@@ -103,6 +105,59 @@ bool JackListed() {
     g_usleep(200000);
   }
   return false;
+}
+
+// Keys typed into the newest dialog from inside the main loop, once one is shown.
+struct KeyScript {
+  Display *display;
+  std::vector<KeySym> keys;
+};
+
+GtkWidget *NewestDialog() {
+  GList *windows = gtk_window_list_toplevels();
+  GtkWidget *dialog = nullptr;
+  for (GList *item = windows; item; item = item->next) {
+    GtkWidget *widget = GTK_WIDGET(item->data);
+    GdkWindow *gdkWindow = gtk_widget_get_window(widget);
+    if (GTK_IS_DIALOG(widget) && gtk_widget_get_mapped(widget) && gdkWindow && gdk_window_is_viewable(gdkWindow))
+      dialog = widget;
+  }
+  g_list_free(windows);
+  return dialog;
+}
+
+// Gives the dialog the keyboard (there is no window manager to do it) and types.
+gboolean KeyScriptType(gpointer data) {
+  KeyScript *script = static_cast<KeyScript *>(data);
+  GtkWidget *dialog = NewestDialog();
+  if (!dialog) return G_SOURCE_CONTINUE;
+  GdkDisplay *gdkDisplay = gtk_widget_get_display(dialog);
+  gdk_x11_display_error_trap_push(gdkDisplay);
+  XSetInputFocus(script->display, gdk_x11_window_get_xid(gtk_widget_get_window(dialog)), RevertToParent,
+                 CurrentTime);
+  gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
+  for (KeySym key : script->keys) {
+    KeyCode code = XKeysymToKeycode(script->display, key);
+    XTestFakeKeyEvent(script->display, code, True, CurrentTime);
+    XTestFakeKeyEvent(script->display, code, False, CurrentTime);
+    XSync(script->display, False);
+    g_usleep(30000);
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  }
+  return G_SOURCE_REMOVE;
+}
+
+// The keys that type the text (lower-case letters, digits, '/', '-', '.').
+std::vector<KeySym> KeysOf(const std::string &text) {
+  std::vector<KeySym> keys;
+  for (char c : text) {
+    if (c == '/') keys.push_back(XK_slash);
+    else if (c == '-') keys.push_back(XK_minus);
+    else if (c == '.') keys.push_back(XK_period);
+    else keys.push_back(static_cast<KeySym>(c));  // Latin-1 key symbols are the characters
+  }
+  return keys;
 }
 
 // The whole standalone started once for the process, as its main starts it.
@@ -193,8 +248,23 @@ class DesktopStandaloneTest : public ::testing::Test {
     }
   }
 
+  // Clicks at a design position of the view (UIScale 100).
+  void ClickAt(int x, int y) {
+    PointerTo(x, y);
+    Settle();
+    Button(true);
+    Settle();
+    Button(false);
+    Settle();
+  }
+  void TypeLater(std::vector<KeySym> keys) {
+    script = KeyScript{xdisplay, std::move(keys)};
+    g_timeout_add(300, KeyScriptType, &script);
+  }
+
   Display *xdisplay = nullptr;
   EditorState *editor = nullptr;
+  KeyScript script{};
 };
 
 TEST_F(DesktopStandaloneTest, TheWindowShowsTheEditorsFrameAtEachScale) {
@@ -275,6 +345,36 @@ TEST_F(DesktopStandaloneTest, TheOutputRunsOnTheJackServerAndThePageListsIt) {
   EditorSetPage(editor, EDITOR_PAGE_NONE);
 }
 
+TEST_F(DesktopStandaloneTest, TheTempoPromptAndAFolderPanelOpenInTheWindowAndAreAnswered) {
+  UIScaleAndSkinSet(100, UISettings.UISkin);
+  EditorSetPage(editor, EDITOR_PAGE_AUDIO_MIDI);
+  Settle();
+  // The tempo button: its prompt holds the tempo selected, so typing replaces it.
+  TypeLater({XK_1, XK_2, XK_0, XK_Return});
+  ClickAt(670 + 110, 210 + 10);
+  EXPECT_TRUE(PumpUntil([] { return StandaloneShell.tempo == 120.0; })) << StandaloneShell.tempo;
+  EXPECT_STREQ(static_cast<const UIButton *>(editor->panel.items[9].data)->label, L"120.00");
+
+  // The content folders page's first "Browse": a folder panel, answered with a typed path.
+  std::string folder = "/tmp/solvane-standalone-folder-" + std::to_string(getpid());
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  EditorSetPage(editor, EDITOR_PAGE_CONTENT_FOLDERS);
+  Settle();
+  std::vector<KeySym> keys = KeysOf(folder + "/");
+  keys.push_back(XK_Return);
+  TypeLater(keys);
+  int32_t half = SkinImages[SKIN_PAGE_MAIN].designWidth / 2;
+  ClickAt(half + 289 + 29, 200 + 10);
+  auto chosen = [&] {
+    const wchar_t *patches = editor->userFolders[USER_FOLDER_PATCHES];
+    std::wstring wide(folder.begin(), folder.end());
+    return patches && std::wstring(patches).rfind(wide, 0) == 0;
+  };
+  EXPECT_TRUE(PumpUntil(chosen));
+  EditorSetPage(editor, EDITOR_PAGE_NONE);
+  rmdir(folder.c_str());
+}
+
 TEST_F(DesktopStandaloneTest, AJackServerThatStopsLeavesAWarningAndTheRefreshNeverWaitsForIt) {
   UIScaleAndSkinSet(100, UISettings.UISkin);
   ASSERT_TRUE(StandaloneShell.started);
@@ -312,6 +412,12 @@ TEST_F(DesktopStandaloneTest, AJackServerThatStopsLeavesAWarningAndTheRefreshNev
   Button(false);
   EXPECT_TRUE(PumpUntil([&] { return !warned() && editor->page == EDITOR_PAGE_AUDIO_MIDI; }));
   EXPECT_EQ(StandaloneShell.streamLost, 0);
+  // Nothing is opened through the audio library that lost its server: S1 says so.
+  bool noAudio = false;
+  for (uint64_t i = 0; i < StandaloneShell.warnings.count; i++)
+    noAudio |= std::wstring(StandaloneShell.warnings.items[i]) == STANDALONE_WARNING_NO_AUDIO;
+  EXPECT_TRUE(noAudio);
+  EXPECT_FALSE(StandaloneShell.started);
   Settle();
   EditorSetPage(editor, EDITOR_PAGE_NONE);
 }

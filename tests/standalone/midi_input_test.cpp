@@ -1,6 +1,5 @@
-// The standalone's MIDI input on fake sources: messages reach the note list
-// whole, whatever packets carry them, and a source that goes away releases
-// its held notes.
+// The standalone's MIDI input on fake sources: messages reach the note list whole, whatever
+// packets carry them, and a source that goes away releases its held notes.
 #include <time.h>
 
 #include "engine/note.h"

@@ -1,6 +1,5 @@
-// The standalone's start-up: the preferences folder, the tempo and buffer
-// size read from the preferences, the output and MIDI input chosen and
-// opened, and the warnings when there are none.
+// The standalone's start-up: the preferences folder, tempo and buffer size from the preferences,
+// the output and MIDI input chosen and opened, and the warnings when there are none.
 #include <sys/stat.h>
 
 #include "engine/note.h"
