@@ -1,7 +1,5 @@
-// The standalone end to end on a private JACK server: a note played into its
-// JACK MIDI input is heard from its output at the offline render's pitch,
-// soon after the event, ending after its release; also with a buffer size
-// picked on the settings page, a MIDI source that goes, a server that stops.
+// The standalone end to end on a private JACK server: notes through its JACK
+// MIDI input heard against the offline render, the buffer menu, devices that go.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <pthread.h>
