@@ -170,6 +170,7 @@ TEST_F(HeadlessAudioTest, RefusalsAndFailuresTheDeviceIsSetUpFor) {
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "device " << c.device << " format " << int(c.format));
     Ramp ramp;
+    ramp.format = c.format;
     ToolkitAudioRequest request{c.device, c.channels, c.format, c.separate, 0, 0};
     ToolkitAudioStream *stream = reinterpret_cast<ToolkitAudioStream *>(&ramp);
     EXPECT_EQ(ToolkitAudioStreamOpen(&request, RampPull, &ramp, &stream, nullptr), c.open);

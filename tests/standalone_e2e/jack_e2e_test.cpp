@@ -1,8 +1,7 @@
-// The standalone end to end on a private JACK server: a note played into its
-// JACK MIDI input is heard from its output at the offline render's pitch,
-// soon after the event, ending after its release; also with a buffer size
-// picked on the settings page, a MIDI source that goes, a server that stops.
+// The standalone end to end on a private JACK server: notes through its JACK
+// MIDI input heard against the offline render, the buffer menu, devices that go.
 #include <gtest/gtest.h>
+#include <math.h>
 #include <pthread.h>
 
 #include <chrono>
@@ -33,23 +32,27 @@ constexpr double RATE = 48000;
 constexpr uint8_t KEY = 69;
 constexpr double HOLD_SECONDS = 1.5, TAIL_SECONDS = 1.5;
 
-// The same note from the offline host at the standalone's tempo: where its
-// sound starts, its pitch over a second, and how long it sounds on after the release.
+// The same note from the offline host at the standalone's tempo, after as
+// many notes as the standalone played before it (each voice of the engine
+// has its own slight detune, and voices are taken in turn): where its sound
+// starts, its pitch over a second, and how long it sounds on after the release.
 struct Reference {
   uint64_t onset;
   AudioFrequency pitch;
   uint64_t releaseTail;
 };
 
-Reference ReferenceRender() {
+Reference ReferenceRender(int notesBefore) {
   Reference reference = {};
   OfflineHost host = {};
   std::string error;
   EXPECT_TRUE(OfflineHostCreate(&host, static_cast<float>(RATE), 256, 135, &error)) << error;
   uint64_t hold = static_cast<uint64_t>(HOLD_SECONDS * RATE), frames = hold + static_cast<uint64_t>(TAIL_SECONDS * RATE);
-  OfflineEvent events[] = {{0, 0x90, KEY, 100}, {hold, 0x80, KEY, 0}};
   std::vector<float> out(frames * 2);
-  EXPECT_TRUE(OfflineHostRender(&host, events, 2, frames, out.data(), nullptr, &error)) << error;
+  for (int i = 0; i <= notesBefore; i++) {
+    OfflineEvent events[] = {{host.position, 0x90, KEY, 100}, {host.position + hold, 0x80, KEY, 0}};
+    EXPECT_TRUE(OfflineHostRender(&host, events, 2, frames, out.data(), nullptr, &error)) << error;
+  }
   OfflineHostDestroy(&host);
   std::vector<float> left = AudioChannel(out.data(), frames, 0);
   reference.onset = AudioOnset(left.data(), left.size(), SESSION_SOUND_THRESHOLD);
@@ -86,9 +89,14 @@ class StandaloneJackTest : public ::testing::Test {
   }
 
   // Plays the note and checks it against the offline render; the latency in frames.
-  uint64_t PlayAndCompare(const Reference &reference) {
+  // notesBefore: notes the standalone played before this call.
+  uint64_t PlayAndCompare(int notesBefore) {
     SessionNote note = {};
-    EXPECT_TRUE(StandaloneSessionPlayNote(&session, KEY, HOLD_SECONDS, TAIL_SECONDS, &note));
+    EXPECT_TRUE(StandaloneSessionPlayNoteWhole(&session, KEY, HOLD_SECONDS, TAIL_SECONDS, 6, &note));
+    EXPECT_EQ(note.xruns, 0u) << "every attempt lost periods to a busy machine";
+    Reference reference = ReferenceRender(notesBefore + note.attempt);
+    EXPECT_TRUE(reference.pitch.found);
+    EXPECT_NEAR(reference.pitch.frequency, 440.0, 1.0);
     if (note.onset == UINT64_MAX) {
       ADD_FAILURE() << "the note was never heard";
       return UINT64_MAX;
@@ -171,16 +179,12 @@ bool PumpUntil(Condition condition) {
 }  // namespace
 
 TEST_F(StandaloneJackTest, ANoteSoundsAtTheRenderedPitchSoonAfterItsEventAndEndsAfterItsRelease) {
-  Reference reference = ReferenceRender();
-  ASSERT_TRUE(reference.pitch.found);
-  EXPECT_NEAR(reference.pitch.frequency, 440.0, 1.0);
   EXPECT_EQ(StandaloneShell.bufferSizeIndex, STANDALONE_BUFFER_SIZE_DEFAULT);
-  uint64_t latency = PlayAndCompare(reference);
+  uint64_t latency = PlayAndCompare(0);
   RecordProperty("latency_frames", std::to_string(latency));
 }
 
 TEST_F(StandaloneJackTest, ABufferSizePickedOnTheSettingsPageSoundsTheSame) {
-  Reference reference = ReferenceRender();
   EditorState *editor = instance->editor;
   EditorSetPage(editor, EDITOR_PAGE_AUDIO_MIDI);
   UIElement *button = PageButton(editor, L"1024 samples");
@@ -193,7 +197,7 @@ TEST_F(StandaloneJackTest, ABufferSizePickedOnTheSettingsPageSoundsTheSame) {
   free(stored);
   ASSERT_TRUE(StandaloneShell.started);
   ASSERT_TRUE(StandaloneSessionConnect(&session));
-  uint64_t latency = PlayAndCompare(reference);
+  uint64_t latency = PlayAndCompare(0);
   EXPECT_EQ(StandaloneShell.scratchFrames, 1024u) << "the scratch keeps its largest size";
   EXPECT_LE(latency, 2 * session.recorder->period);
 }
@@ -225,7 +229,7 @@ TEST_F(StandaloneJackTest, TheServerStoppingWhilePlayingLeavesAWarningAndNoCrash
   ASSERT_TRUE(StandaloneDeviceWatchStart(0.4));
   ASSERT_NE(JackRecorderSend(session.recorder, 0x90, KEY, 100), UINT64_MAX);
   ASSERT_TRUE(JackRecorderWaitFrames(session.recorder, static_cast<uint64_t>(0.3 * RATE)));
-  std::string name = session.jack.name;
+  std::string name = session.jack.name + "-again";
   TestServerStop(&session.jack);
   EXPECT_TRUE(PumpUntil([] { return WarningShown(STANDALONE_WARNING_AUDIO_STOPPED); }));
   EXPECT_FALSE(StandaloneShell.started);
@@ -239,10 +243,11 @@ TEST_F(StandaloneJackTest, TheServerStoppingWhilePlayingLeavesAWarningAndNoCrash
   EXPECT_TRUE(WarningShown(STANDALONE_WARNING_NO_AUDIO));
   EXPECT_TRUE(WarningShown(STANDALONE_WARNING_NO_MIDI));
 
-  // The server comes back with the keyboard's client.
+  // A server comes back (under a name of its own, as the old one's may still
+  // be held by the clients that cannot let go of it), with the keyboard's client.
   JackRecorderClose(session.recorder);
   session.recorder = nullptr;
-  ASSERT_TRUE(JackStart(&session.jack, name.c_str()));
+  ASSERT_TRUE(SessionJackStart(&session.jack, name.c_str()));
   session.recorder = JackRecorderOpen("solvane-recorder", 30);
   ASSERT_NE(session.recorder, nullptr);
   PagePress(instance, L"Refresh devices");

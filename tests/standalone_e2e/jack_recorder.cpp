@@ -35,8 +35,17 @@ __attribute__((no_sanitize("thread"))) int RecorderProcess(jack_nframes_t frames
 }
 
 // Recorders whose server went away: libjack crashes on any call with their
-// client, so they are kept, never closed.
-std::vector<JackRecorder *> abandonedRecorders;
+// client, so they are kept, never closed (a plain array: it outlives exit).
+JackRecorder *abandonedRecorders[16];
+int abandonedCount = 0;
+
+int RecorderXrun(void *data) {
+  JackRecorder *recorder = static_cast<JackRecorder *>(data);
+  uint64_t index = recorder->xruns.load();
+  if (index < JACK_RECORDER_XRUNS_MAX) recorder->xrunAt[index] = recorder->recorded.load();
+  recorder->xruns.store(index + 1);
+  return 0;
+}
 
 void RecorderShutdown(void *data) { static_cast<JackRecorder *>(data)->serverGone.store(true); }
 
@@ -63,6 +72,7 @@ JackRecorder *JackRecorderOpen(const char *name, double seconds) {
   recorder->midiOut = jack_port_register(client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
   jack_set_process_callback(client, RecorderProcess, recorder);
   jack_on_shutdown(client, RecorderShutdown, recorder);
+  jack_set_xrun_callback(client, RecorderXrun, recorder);
   if (!recorder->inputs[0] || !recorder->inputs[1] || !recorder->midiOut || jack_activate(client) != 0) {
     jack_client_close(client);
     delete recorder;
@@ -74,7 +84,7 @@ JackRecorder *JackRecorderOpen(const char *name, double seconds) {
 void JackRecorderClose(JackRecorder *recorder) {
   if (!recorder) return;
   if (recorder->serverGone.load()) {
-    abandonedRecorders.push_back(recorder);
+    if (abandonedCount < 16) abandonedRecorders[abandonedCount++] = recorder;
     return;
   }
   jack_deactivate(recorder->client);
@@ -126,4 +136,13 @@ void JackRecorderMidiUnregister(JackRecorder *recorder) {
   // The process callback may still hold the old pointer for this period.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   jack_port_unregister(recorder->client, port);
+}
+
+uint64_t JackRecorderXrunsWithin(const JackRecorder *recorder, uint64_t from, uint64_t to) {
+  uint64_t count = recorder->xruns.load();
+  if (count > JACK_RECORDER_XRUNS_MAX) return count;
+  uint64_t within = 0;
+  for (uint64_t i = 0; i < count; i++)
+    if (recorder->xrunAt[i] >= from && recorder->xrunAt[i] <= to) within++;
+  return within;
 }

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <vector>
 
+constexpr uint64_t JACK_RECORDER_XRUNS_MAX = 256;
+
 struct JackRecorder {
   jack_client_t *client;
   jack_port_t *inputs[2];
@@ -21,6 +23,8 @@ struct JackRecorder {
   std::atomic<bool> pending;
   std::atomic<uint64_t> sentAt;
   std::atomic<bool> serverGone;  // the server shut down under the client
+  std::atomic<uint64_t> xruns;   // periods the server reported late
+  uint64_t xrunAt[JACK_RECORDER_XRUNS_MAX];  // the recorded frame at each of the first ones
 };
 
 // Opens the client under the name with ports "in_1", "in_2" and "midi_out",
@@ -40,5 +44,8 @@ uint64_t JackRecorderSend(JackRecorder *recorder, uint8_t status, uint8_t data1,
 // Waits until at least frames more frames are recorded; false after frames
 // plus five seconds of waiting, or when the recording is full.
 bool JackRecorderWaitFrames(JackRecorder *recorder, uint64_t frames);
+// Late periods reported while frames from..to were recorded (all of them
+// once more than JACK_RECORDER_XRUNS_MAX came).
+uint64_t JackRecorderXrunsWithin(const JackRecorder *recorder, uint64_t from, uint64_t to);
 // Takes the MIDI output away, as a keyboard that is unplugged.
 void JackRecorderMidiUnregister(JackRecorder *recorder);

@@ -13,9 +13,11 @@
 #include "base/preferences.h"
 #include "base/widestring.h"
 #include "engine/instance.h"
+#include "hosts/standalone/settings_page.h"
 #include "hosts/standalone/shell.h"
 #include "platform/toolkit/audio.h"
 #include "platform/toolkit/desktop/desktop.h"
+#include "ui/menu_context.h"
 
 namespace {
 
@@ -52,6 +54,16 @@ bool SampleIsSound(const JackRecorder *recorder, uint64_t frame) {
 
 }  // namespace
 
+bool SessionJackStart(TestServer *server, const char *name) {
+  // A machine running other tests' servers may have no room for one more
+  // for a moment (JACK keeps a small table of servers): it is tried again.
+  for (int attempt = 0; attempt < 10; attempt++) {
+    if (JackStart(server, name)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  return false;
+}
+
 bool StandaloneSessionPossible(std::string *why) {
   if (ProgramOnPath("jackd")) return true;
   *why = "jackd is not installed (package jackd2)";
@@ -68,7 +80,8 @@ bool StandaloneSessionStart(StandaloneSession *session, double recordSeconds, st
     return false;
   }
   std::string name = "solvane-test-" + std::to_string(getpid());
-  if (!JackStart(&session->jack, name.c_str())) {
+  bool jackStarted = SessionJackStart(&session->jack, name.c_str());
+  if (!jackStarted) {
     *why = "jackd did not start with the dummy driver";
     return false;
   }
@@ -91,8 +104,20 @@ bool StandaloneSessionStart(StandaloneSession *session, double recordSeconds, st
     *why = "the standalone did not start (resource pack)";
     return false;
   }
+  // A server busy with other test processes may turn the audio or the MIDI
+  // system's client away: the devices are then refreshed, as the settings page does.
+  for (int attempt = 0; attempt < 10 && !(StandaloneShell.started && StandaloneShell.midiInput); attempt++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    MenuContext context = {};
+    MenuContextBind(session->instance, &context);
+    AudioMidiSettingsRefreshDevices(&context);
+  }
   if (!StandaloneShell.started) {
     *why = "the standalone's output did not start";
+    return false;
+  }
+  if (!StandaloneShell.midiInput) {
+    *why = "the standalone's MIDI input did not open";
     return false;
   }
   if (!StandaloneSessionConnect(session)) {
@@ -108,6 +133,10 @@ bool StandaloneSessionConnect(StandaloneSession *session) {
     connected = JackRecorderConnectFrom(session->recorder, "Solvane");
     if (connected < 2) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  // The MIDI input connects itself to the recorder's port; notes go out once it has.
+  jack_port_t *midi = session->recorder->midiOut.load();
+  for (int attempt = 0; attempt < 250 && midi && jack_port_connected(midi) == 0; attempt++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   return connected == 2 && JackRecorderWaitFrames(session->recorder, 8 * session->recorder->period);
 }
 
@@ -133,6 +162,22 @@ bool StandaloneSessionPlayNote(StandaloneSession *session, uint8_t key, double h
   note->onset = SessionSoundFirst(recorder, note->on, note->end);
   if (note->onset == note->end) note->onset = UINT64_MAX;
   note->lastSound = SessionSoundLast(recorder, note->on, note->end);
+  // Late periods are reported a little after they happened: a period's margin.
+  uint64_t margin = 2 * recorder->period, second = static_cast<uint64_t>(rate);
+  uint64_t start = note->onset == UINT64_MAX ? note->on : note->onset;
+  note->xruns = JackRecorderXrunsWithin(recorder, note->on, start + second + second / 4 + margin) +
+                JackRecorderXrunsWithin(recorder, note->off - second / 8, note->end);
+  note->attempt = 0;
+  return true;
+}
+
+bool StandaloneSessionPlayNoteWhole(StandaloneSession *session, uint8_t key, double holdSeconds, double tailSeconds,
+                                    int attempts, SessionNote *note) {
+  for (int attempt = 0; attempt < attempts; attempt++) {
+    if (!StandaloneSessionPlayNote(session, key, holdSeconds, tailSeconds, note)) return false;
+    note->attempt = attempt;
+    if (note->xruns == 0) return true;
+  }
   return true;
 }
 

@@ -20,6 +20,8 @@ struct StandaloneSession {
   std::string audioDevice;  // the JACK output device as the audio system lists it
 };
 
+// JackStart, tried again for a while when the server does not come up.
+bool SessionJackStart(TestServer *server, const char *name);
 // Whether jackd is installed; why not, when it is not.
 bool StandaloneSessionPossible(std::string *why);
 // Starts jackd (dummy driver, 48 kHz, 256 frames) under a name of this
@@ -40,10 +42,17 @@ struct SessionNote {
   uint64_t onset;      // first frame of sound at or after on; UINT64_MAX for none
   uint64_t lastSound;  // last frame of sound before the recording's end
   uint64_t end;        // frames recorded when the note was done
+  uint64_t xruns;      // late periods while the measured parts were recorded
+  int attempt;         // notes played before this one by the same call
 };
 // Plays key (velocity 100, channel 1) for holdSeconds, waits tailSeconds.
 bool StandaloneSessionPlayNote(StandaloneSession *session, uint8_t key, double holdSeconds, double tailSeconds,
                                SessionNote *note);
+// The same, played again (up to attempts times in all) while a late period
+// broke the parts measured (the start and a second after it, the release and
+// what follows): a machine busy with other work drops periods.
+bool StandaloneSessionPlayNoteWhole(StandaloneSession *session, uint8_t key, double holdSeconds, double tailSeconds,
+                                    int attempts, SessionNote *note);
 // The first frame in from..to whose left or right sample is sound; to for none.
 uint64_t SessionSoundFirst(const JackRecorder *recorder, uint64_t from, uint64_t to);
 // The last such frame; from for none.

@@ -7,8 +7,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <atomic>
 #include <mutex>
-#include <vector>
 
 #include "platform/toolkit/audio.h"
 
@@ -28,10 +28,16 @@ std::mutex audioLock;
 bool audioReady = false;  // PortAudio is initialised
 int openStreams = 0;
 // PortAudio cannot let go of a JACK client whose server went away: closing its
-// stream waits for ever and terminating crashes in libjack. Such streams are
-// kept here unclosed, and the audio system is left alone from then on.
-bool jackLost = false;
-std::vector<ToolkitAudioStream *> lostStreams;
+// stream waits for ever and terminating crashes in libjack. A client of our
+// own on the same server tells when that happened; from then on the audio
+// system is left alone (no devices, no streams), and streams closed on it
+// are kept here unclosed.
+std::atomic<bool> jackLost{false};
+jack_client_t *jackWatch = nullptr;
+// A plain array, so that it still holds them when the program's end is checked for leaks.
+constexpr int LOST_STREAMS_MAX = 16;
+ToolkitAudioStream *lostStreams[LOST_STREAMS_MAX];
+int lostStreamCount = 0;
 
 // ALSA reports every device it probes and cannot open; the list says enough.
 void AlsaQuiet(const char *, int, const char *, int, const char *, ...) {}
@@ -39,22 +45,28 @@ void AlsaQuiet(const char *, int, const char *, int, const char *, ...) {}
 // JACK reports a server that is not running on every attempt; an empty list says so.
 void JackQuiet(const char *) {}
 
+void JackWatchShutdown(void *) { jackLost.store(true); }
+
 // Under audioLock. Initialises PortAudio afresh so that the list is current.
 void AudioRestart() {
   if (audioReady) Pa_Terminate();
+  if (jackWatch) jack_client_close(jackWatch);
+  jackWatch = nullptr;
   snd_lib_error_set_handler(AlsaQuiet);
   jack_set_error_function(JackQuiet);
   jack_set_info_function(JackQuiet);
   PaJack_SetClientName("Solvane");
   audioReady = Pa_Initialize() == paNoError;
-}
-
-bool JackServerRunning() {
+  // Watches the server PortAudio's JACK client joined, when there is one.
   jack_status_t status;
-  jack_client_t *probe = jack_client_open("Solvane probe", JackNoStartServer, &status);
-  if (!probe) return false;
-  jack_client_close(probe);
-  return true;
+  jackWatch = audioReady ? jack_client_open("Solvane watch", JackNoStartServer, &status) : nullptr;
+  if (jackWatch) {
+    jack_on_shutdown(jackWatch, JackWatchShutdown, nullptr);
+    if (jack_activate(jackWatch) != 0) {
+      jack_client_close(jackWatch);
+      jackWatch = nullptr;
+    }
+  }
 }
 
 PaSampleFormat AudioSampleFormat(ToolkitSampleFormat format) {
@@ -161,10 +173,9 @@ ToolkitAudioResult ToolkitAudioStreamStart(ToolkitAudioStream *stream) {
 
 void ToolkitAudioStreamClose(ToolkitAudioStream *stream) {
   if (!stream) return;
-  if (stream->jack && !JackServerRunning()) {
+  if (stream->jack && jackLost) {
     std::lock_guard<std::mutex> hold(audioLock);
-    jackLost = true;
-    lostStreams.push_back(stream);
+    if (lostStreamCount < LOST_STREAMS_MAX) lostStreams[lostStreamCount++] = stream;
     return;
   }
   if (Pa_IsStreamActive(stream->stream) == 1) Pa_StopStream(stream->stream);
@@ -178,5 +189,7 @@ void ToolkitAudioTerminate() {
   std::lock_guard<std::mutex> hold(audioLock);
   if (!audioReady || openStreams > 0 || jackLost) return;
   Pa_Terminate();
+  if (jackWatch) jack_client_close(jackWatch);
+  jackWatch = nullptr;
   audioReady = false;
 }

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "platform/toolkit/midi.h"
 
@@ -64,9 +63,11 @@ void MidiDelete(RtMidiIn *in) {
 
 // Inputs whose JACK server went away. RtMidi would unregister their port
 // through the dead client, which crashes in libjack, so they are never
-// closed or freed; kept here, they stay reachable.
+// closed or freed; kept in a plain array, they stay reachable to the end.
+constexpr int ABANDONED_INPUTS_MAX = 16;
 std::mutex abandonedLock;
-std::vector<ToolkitMidiInput *> abandonedInputs;
+ToolkitMidiInput *abandonedInputs[ABANDONED_INPUTS_MAX];
+int abandonedCount = 0;
 
 bool JackServerRunning() {
   jack_set_error_function(JackQuiet);
@@ -159,7 +160,7 @@ void ToolkitMidiInputClose(ToolkitMidiInput *input) {
   if (jack && !JackServerRunning()) {
     input->ready.store(false, std::memory_order_release);
     std::lock_guard<std::mutex> hold(abandonedLock);
-    abandonedInputs.push_back(input);
+    if (abandonedCount < ABANDONED_INPUTS_MAX) abandonedInputs[abandonedCount++] = input;
     return;
   }
   try {

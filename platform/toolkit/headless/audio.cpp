@@ -20,7 +20,9 @@ namespace {
 std::mutex audioLock;
 std::vector<ToolkitHeadlessAudioDevice> audioDevices;  // as the test set them
 std::vector<ToolkitHeadlessAudioDevice> audioListed;   // as the last listing gave them
-std::vector<ToolkitAudioStream *> audioStreams;
+// Never destroyed, so that a stream its opener let go of unclosed (as a lost
+// one may be) is still held when the program's end is checked for leaks.
+std::vector<ToolkitAudioStream *> &audioStreams = *new std::vector<ToolkitAudioStream *>;
 
 bool AudioDevicePresent(const std::string &name) {
   for (const ToolkitHeadlessAudioDevice &device : audioDevices)

@@ -16,7 +16,8 @@ namespace {
 // Held while bytes are delivered, so a closed input never receives after.
 std::mutex midiLock;
 std::vector<ToolkitMidiSource> midiSources;
-std::vector<ToolkitMidiInput *> midiInputs;
+// Never destroyed: an input left open at the program's end is still held.
+std::vector<ToolkitMidiInput *> &midiInputs = *new std::vector<ToolkitMidiInput *>;
 ToolkitMidiResult midiOpenResult = TOOLKIT_MIDI_OK;
 
 bool MidiSourcePresent(const std::string &name) {
