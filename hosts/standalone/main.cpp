@@ -1,6 +1,5 @@
-// Standalone application entry point. Until its audio and MIDI hosts exist,
-// it starts one instance and its editor (checking the resource pack beside
-// it), prints the version and the preferences in use, and ends.
+// The headless build's standalone: one instance and its editor started (the pack checked), the version
+// and the preferences in use printed, then it ends; the playing application is desktop_main.cpp.
 #include "base/preferences.h"
 #include "base/version.h"
 #include "editor/editor_lifecycle.h"

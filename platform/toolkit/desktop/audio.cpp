@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "platform/toolkit/audio.h"
@@ -18,6 +19,7 @@ struct ToolkitAudioStream {
   int channels;
   bool separateChannels;
   int bytesPerSample;
+  bool jack;  // on the JACK host API
 };
 
 namespace {
@@ -25,6 +27,17 @@ namespace {
 std::mutex audioLock;
 bool audioReady = false;  // PortAudio is initialised
 int openStreams = 0;
+// PortAudio cannot let go of a JACK client whose server went away: closing its
+// stream waits for ever and terminating crashes in libjack. A client of our
+// own on the same server tells when that happened; from then on the audio
+// system is left alone (no devices, no streams), and streams closed on it
+// are kept here unclosed.
+std::atomic<bool> jackLost{false};
+jack_client_t *jackWatch = nullptr;
+// A plain array, so that it still holds them when the program's end is checked for leaks.
+constexpr int LOST_STREAMS_MAX = 16;
+ToolkitAudioStream *lostStreams[LOST_STREAMS_MAX];
+int lostStreamCount = 0;
 
 // ALSA reports every device it probes and cannot open; the list says enough.
 void AlsaQuiet(const char *, int, const char *, int, const char *, ...) {}
@@ -32,14 +45,28 @@ void AlsaQuiet(const char *, int, const char *, int, const char *, ...) {}
 // JACK reports a server that is not running on every attempt; an empty list says so.
 void JackQuiet(const char *) {}
 
+void JackWatchShutdown(void *) { jackLost.store(true); }
+
 // Under audioLock. Initialises PortAudio afresh so that the list is current.
 void AudioRestart() {
   if (audioReady) Pa_Terminate();
+  if (jackWatch) jack_client_close(jackWatch);
+  jackWatch = nullptr;
   snd_lib_error_set_handler(AlsaQuiet);
   jack_set_error_function(JackQuiet);
   jack_set_info_function(JackQuiet);
   PaJack_SetClientName("Solvane");
   audioReady = Pa_Initialize() == paNoError;
+  // Watches the server PortAudio's JACK client joined, when there is one.
+  jack_status_t status;
+  jackWatch = audioReady ? jack_client_open("Solvane watch", JackNoStartServer, &status) : nullptr;
+  if (jackWatch) {
+    jack_on_shutdown(jackWatch, JackWatchShutdown, nullptr);
+    if (jack_activate(jackWatch) != 0) {
+      jack_client_close(jackWatch);
+      jackWatch = nullptr;
+    }
+  }
 }
 
 PaSampleFormat AudioSampleFormat(ToolkitSampleFormat format) {
@@ -78,6 +105,7 @@ int AudioCallback(const void *, void *output, unsigned long frames, const PaStre
 
 int ToolkitAudioListDevices(ToolkitAudioDevice *devices, int max) {
   std::lock_guard<std::mutex> hold(audioLock);
+  if (jackLost) return 0;
   if (openStreams == 0) AudioRestart();
   if (!audioReady) return 0;
   int total = Pa_GetDeviceCount();
@@ -106,7 +134,7 @@ ToolkitAudioResult ToolkitAudioStreamOpen(const ToolkitAudioRequest *request, To
   *stream = nullptr;
   if (!request || !pull) return TOOLKIT_AUDIO_OPEN_FAILED;
   std::lock_guard<std::mutex> hold(audioLock);
-  if (!audioReady || request->device < 0 || request->device >= Pa_GetDeviceCount()) return TOOLKIT_AUDIO_NO_DEVICE;
+  if (jackLost || !audioReady || request->device < 0 || request->device >= Pa_GetDeviceCount()) return TOOLKIT_AUDIO_NO_DEVICE;
   const PaDeviceInfo *info = Pa_GetDeviceInfo(request->device);
   if (!info || info->maxOutputChannels < 1) return TOOLKIT_AUDIO_NO_DEVICE;
   PaSampleFormat sampleFormat = AudioSampleFormat(request->format);
@@ -118,8 +146,10 @@ ToolkitAudioResult ToolkitAudioStreamOpen(const ToolkitAudioRequest *request, To
   parameters.suggestedLatency = info->defaultLowOutputLatency;
   double rate = request->sampleRate > 0 ? request->sampleRate : info->defaultSampleRate;
   if (Pa_IsFormatSupported(nullptr, &parameters, rate) != paFormatIsSupported) return TOOLKIT_AUDIO_FORMAT_REFUSED;
-  ToolkitAudioStream *opened = new ToolkitAudioStream{nullptr, pull, user, request->channels,
-                                                      request->separateChannels, AudioBytesPerSample(request->format)};
+  const PaHostApiInfo *api = Pa_GetHostApiInfo(info->hostApi);
+  ToolkitAudioStream *opened =
+      new ToolkitAudioStream{nullptr, pull, user, request->channels, request->separateChannels,
+                             AudioBytesPerSample(request->format), api && api->type == paJACK};
   unsigned long frames = request->framesPerBuffer ? request->framesPerBuffer : paFramesPerBufferUnspecified;
   if (Pa_OpenStream(&opened->stream, nullptr, &parameters, rate, frames, paNoFlag, AudioCallback, opened) !=
       paNoError) {
@@ -143,6 +173,11 @@ ToolkitAudioResult ToolkitAudioStreamStart(ToolkitAudioStream *stream) {
 
 void ToolkitAudioStreamClose(ToolkitAudioStream *stream) {
   if (!stream) return;
+  if (stream->jack && jackLost) {
+    std::lock_guard<std::mutex> hold(audioLock);
+    if (lostStreamCount < LOST_STREAMS_MAX) lostStreams[lostStreamCount++] = stream;
+    return;
+  }
   if (Pa_IsStreamActive(stream->stream) == 1) Pa_StopStream(stream->stream);
   Pa_CloseStream(stream->stream);
   delete stream;
@@ -152,7 +187,9 @@ void ToolkitAudioStreamClose(ToolkitAudioStream *stream) {
 
 void ToolkitAudioTerminate() {
   std::lock_guard<std::mutex> hold(audioLock);
-  if (!audioReady || openStreams > 0) return;
+  if (!audioReady || openStreams > 0 || jackLost) return;
   Pa_Terminate();
+  if (jackWatch) jack_client_close(jackWatch);
+  jackWatch = nullptr;
   audioReady = false;
 }

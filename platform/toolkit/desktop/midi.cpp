@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
 #include "platform/toolkit/midi.h"
@@ -58,6 +59,24 @@ void MidiDelete(RtMidiIn *in) {
     delete in;
   } catch (...) {
   }
+}
+
+// Inputs whose JACK server went away. RtMidi would unregister their port
+// through the dead client, which crashes in libjack, so they are never
+// closed or freed; kept in a plain array, they stay reachable to the end.
+constexpr int ABANDONED_INPUTS_MAX = 16;
+std::mutex abandonedLock;
+ToolkitMidiInput *abandonedInputs[ABANDONED_INPUTS_MAX];
+int abandonedCount = 0;
+
+bool JackServerRunning() {
+  jack_set_error_function(JackQuiet);
+  jack_set_info_function(JackQuiet);
+  jack_status_t status;
+  jack_client_t *probe = jack_client_open("Solvane probe", JackNoStartServer, &status);
+  if (!probe) return false;
+  jack_client_close(probe);
+  return true;
 }
 
 void MidiReceived(double, std::vector<unsigned char> *message, void *data) {
@@ -133,6 +152,17 @@ ToolkitMidiResult ToolkitMidiInputOpen(const char *sourceName, const char *clien
 
 void ToolkitMidiInputClose(ToolkitMidiInput *input) {
   if (!input) return;
+  bool jack = false;
+  try {
+    jack = input->in->getCurrentApi() == RtMidi::UNIX_JACK;
+  } catch (...) {
+  }
+  if (jack && !JackServerRunning()) {
+    input->ready.store(false, std::memory_order_release);
+    std::lock_guard<std::mutex> hold(abandonedLock);
+    if (abandonedCount < ABANDONED_INPUTS_MAX) abandonedInputs[abandonedCount++] = input;
+    return;
+  }
   try {
     input->in->cancelCallback();
     input->in->closePort();

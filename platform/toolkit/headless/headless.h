@@ -1,10 +1,12 @@
-// Headless toolkit backend: every dialog is recorded and answered from a
-// script that the test sets up in order; the test pumps the main loop itself.
+// Headless toolkit backend: dialogs answered from a script set up in order, fake
+// audio devices and MIDI sources; the test pumps the main loop, pulls audio, sends MIDI.
 #pragma once
 #include <stdint.h>
 #include <string>
 #include <vector>
 
+#include "platform/toolkit/audio.h"
+#include "platform/toolkit/midi.h"
 #include "platform/toolkit/toolkit.h"
 
 // One dialog as it was shown, exactly as the caller asked for it.
@@ -136,3 +138,73 @@ struct ToolkitHeadlessWindowSize {
 };
 uint64_t ToolkitHeadlessWindowSizeCount();
 const ToolkitHeadlessWindowSize *ToolkitHeadlessWindowSizeAt(uint64_t index);
+
+// Audio: fake output devices set by the test, streams that the test pulls
+// block by block. Listing copies the devices set now (while a stream is open
+// it keeps the last list); ids are positions in that list.
+struct ToolkitHeadlessAudioDevice {
+  std::string name;
+  int outputChannels;
+  double sampleRate;
+  bool isDefault;
+  uint32_t period;                  // frames per block when a request leaves it to the device; 0 reads as 256
+  uint8_t refusedFormats;           // bit 1 << format for each ToolkitSampleFormat the device refuses
+  bool refusesInterleaved, refusesSeparate;
+  ToolkitAudioResult openResult;    // not OK: opening fails with it
+  ToolkitAudioResult startResult;   // not OK: starting fails with it
+};
+// Replaces the devices. An open stream whose device is no longer among them
+// is lost, as when a sound server stops: the test can no longer pull it.
+void ToolkitHeadlessAudioSetDevices(const std::vector<ToolkitHeadlessAudioDevice> &devices);
+
+struct ToolkitHeadlessAudioStreamState {
+  std::string device;           // the device's name
+  ToolkitAudioRequest request;  // as the opener asked
+  ToolkitAudioFormat format;    // as the stream runs
+  uint32_t framesPerBuffer;     // as the stream runs
+  bool started, lost;
+};
+// Open streams, oldest first.
+uint64_t ToolkitHeadlessAudioStreamCount();
+bool ToolkitHeadlessAudioStreamStateOf(uint64_t index, ToolkitHeadlessAudioStreamState *state);
+
+// Bytes a pull did not write keep this value.
+constexpr uint8_t TOOLKIT_HEADLESS_AUDIO_FILL = 0xA5;
+
+// One pulled block: each buffer as the pull callback left it.
+struct ToolkitHeadlessAudioBlock {
+  ToolkitAudioFormat format;
+  uint32_t frames;
+  std::vector<int> channels;                 // per buffer
+  std::vector<std::vector<uint8_t>> buffers;
+};
+// Calls the pull of the newest started stream that is not lost, once, on the
+// calling thread, with buffers in the stream's layout and format (the pull
+// must not call the audio toolkit). False when no stream runs.
+bool ToolkitHeadlessAudioPull(uint32_t frames, ToolkitHeadlessAudioBlock *block);
+// The same with buffers of the given channel counts and byte sizes, as an
+// output that lays its buffers out otherwise would hand them.
+bool ToolkitHeadlessAudioPullShaped(uint32_t frames, const std::vector<int> &channels,
+                                    const std::vector<uint32_t> &byteSizes, ToolkitHeadlessAudioBlock *block);
+// A sample of a block as a float: channel counts across the buffers in
+// order; integers are divided by 32768 or 2147483648. 0 past the end.
+float ToolkitHeadlessAudioBlockSample(const ToolkitHeadlessAudioBlock *block, int channel, uint32_t frame);
+
+// MIDI: fake sources set by the test; the test sends their bytes.
+void ToolkitHeadlessMidiSetSources(const std::vector<ToolkitMidiSource> &sources);
+// Every following open fails with result (not OK) before it looks for its
+// source, until it is set back to TOOLKIT_MIDI_OK.
+void ToolkitHeadlessMidiSetOpenResult(ToolkitMidiResult result);
+// Hands bytes to every open input connected to the source of that name, on
+// the calling thread (the receive function must not call the MIDI toolkit). An input stays disconnected once its source
+// left the list, even when a source of that name comes back. False when no
+// input received them.
+bool ToolkitHeadlessMidiSend(const char *sourceName, const uint8_t *bytes, uint64_t count);
+
+struct ToolkitHeadlessMidiInputState {
+  std::string source, client, port;
+  bool connected;
+};
+// Open inputs, oldest first.
+uint64_t ToolkitHeadlessMidiInputCount();
+bool ToolkitHeadlessMidiInputStateOf(uint64_t index, ToolkitHeadlessMidiInputState *state);
