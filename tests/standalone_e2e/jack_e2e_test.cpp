@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <math.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -81,6 +82,8 @@ class StandaloneJackTest : public ::testing::Test {
     static bool started = false;
     if (started) GTEST_SKIP() << "one standalone per process: run each test alone (as ctest does)";
     started = true;
+    // A test that hangs in a sound library ends here, with its server, not at ctest's timeout.
+    alarm(180);
     ASSERT_TRUE(StandaloneSessionStart(&session, 60, &why)) << why;
     instance = session.instance;
   }

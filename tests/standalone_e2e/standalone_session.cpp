@@ -57,7 +57,7 @@ bool SampleIsSound(const JackRecorder *recorder, uint64_t frame) {
 bool SessionJackStart(TestServer *server, const char *name) {
   // A machine running other tests' servers may have no room for one more
   // for a moment (JACK keeps a small table of servers): it is tried again.
-  for (int attempt = 0; attempt < 10; attempt++) {
+  for (int attempt = 0; attempt < 60; attempt++) {
     if (JackStart(server, name)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
