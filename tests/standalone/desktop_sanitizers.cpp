@@ -8,5 +8,6 @@ extern "C" const char *__lsan_default_suppressions() {
   return "leak:libfontconfig.so\nleak:libdb-5.3.so\nleak:g_malloc\nleak:g_realloc\n";
 }
 
-// GLib locks with futexes of its own, which ThreadSanitizer does not see.
-extern "C" const char *__tsan_default_options() { return "ignore_noninstrumented_modules=1"; }
+
+// JACK's client threads are never joined by the library itself.
+extern "C" const char *__tsan_default_options() { return "report_thread_leaks=0"; }

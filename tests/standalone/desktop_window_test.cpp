@@ -42,6 +42,7 @@ namespace {
 TestServer display = {-1, ""};
 TestServer jack = {-1, ""};
 bool serversTried = false;
+std::string why = "the standalone did not start";
 
 void ServersStop() {
   TestServerStop(&jack);
@@ -171,8 +172,15 @@ class DesktopStandaloneTest : public ::testing::Test {
     if (!ProgramOnPath("jackd")) GTEST_SKIP() << "jackd is not installed (package jackd2)";
     if (!serversTried) {
       serversTried = true;
-      std::string name = "solvane-standalone-" + std::to_string(getpid());
-      if (PrivateHomeMake() && LargeDisplayStart(&display) && JackStart(&jack, name.c_str())) {
+      bool displayUp = PrivateHomeMake() && LargeDisplayStart(&display);
+      // A few fixed names, tried in turn: JACK frees the entry of a server
+      // that ended without unregistering only when its name is used again.
+      bool jackUp = false;
+      for (int n = 0; displayUp && !jackUp && n < 4; n++)
+        jackUp = JackStart(&jack, ("solvane-standalone-" + std::to_string(n)).c_str());
+      if (!displayUp) why = "Xvfb did not start";
+      else if (!jackUp) why = "jackd did not start (JACK registers at most eight servers on a machine)";
+      if (displayUp && jackUp) {
         atexit(ServersStop);
         ASSERT_TRUE(JackListed()) << "PortAudio lists no JACK output";
         ASSERT_TRUE(ToolkitDesktopInitialise());
@@ -183,7 +191,7 @@ class DesktopStandaloneTest : public ::testing::Test {
         ToolkitDesktopWindowShow(window);
       }
     }
-    if (!window) GTEST_SKIP() << "Xvfb or jackd did not start";
+    if (!window) GTEST_SKIP() << why;
     xdisplay = gdk_x11_display_get_xdisplay(gdk_display_get_default());
     editor = standalone.editor;
     EditorSetPage(editor, EDITOR_PAGE_NONE);  // a fresh HOME opened the content folders page
