@@ -54,8 +54,12 @@ bool SampleIsSound(const JackRecorder *recorder, uint64_t frame) {
 
 }  // namespace
 
+void JackQuiet(const char *) {}
+
 // Whether a server of that name answers now.
 bool JackServerAnswers(const char *name) {
+  jack_set_error_function(JackQuiet);
+  jack_set_info_function(JackQuiet);
   jack_status_t status;
   jack_client_t *probe = jack_client_open("solvane-probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
                                           &status, name);
