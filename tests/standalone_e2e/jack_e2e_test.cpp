@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <math.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -81,6 +82,8 @@ class StandaloneJackTest : public ::testing::Test {
     static bool started = false;
     if (started) GTEST_SKIP() << "one standalone per process: run each test alone (as ctest does)";
     started = true;
+    // A test that hangs in a sound library ends here, with its server, not at ctest's timeout.
+    alarm(180);
     ASSERT_TRUE(StandaloneSessionStart(&session, 60, &why)) << why;
     instance = session.instance;
   }
@@ -229,7 +232,6 @@ TEST_F(StandaloneJackTest, TheServerStoppingWhilePlayingLeavesAWarningAndNoCrash
   ASSERT_TRUE(StandaloneDeviceWatchStart(0.4));
   ASSERT_NE(JackRecorderSend(session.recorder, 0x90, KEY, 100), UINT64_MAX);
   ASSERT_TRUE(JackRecorderWaitFrames(session.recorder, static_cast<uint64_t>(0.3 * RATE)));
-  std::string name = session.jack.name + "-again";
   TestServerStop(&session.jack);
   EXPECT_TRUE(PumpUntil([] { return WarningShown(STANDALONE_WARNING_AUDIO_STOPPED); }));
   EXPECT_FALSE(StandaloneShell.started);
@@ -243,11 +245,10 @@ TEST_F(StandaloneJackTest, TheServerStoppingWhilePlayingLeavesAWarningAndNoCrash
   EXPECT_TRUE(WarningShown(STANDALONE_WARNING_NO_AUDIO));
   EXPECT_TRUE(WarningShown(STANDALONE_WARNING_NO_MIDI));
 
-  // A server comes back (under a name of its own, as the old one's may still
-  // be held by the clients that cannot let go of it), with the keyboard's client.
+  // A server comes back, with the keyboard's client.
   JackRecorderClose(session.recorder);
   session.recorder = nullptr;
-  ASSERT_TRUE(SessionJackStart(&session.jack, name.c_str()));
+  ASSERT_TRUE(SessionJackStart(&session.jack));
   session.recorder = JackRecorderOpen("solvane-recorder", 30);
   ASSERT_NE(session.recorder, nullptr);
   PagePress(instance, L"Refresh devices");

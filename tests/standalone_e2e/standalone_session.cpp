@@ -54,12 +54,31 @@ bool SampleIsSound(const JackRecorder *recorder, uint64_t frame) {
 
 }  // namespace
 
-bool SessionJackStart(TestServer *server, const char *name) {
-  // A machine running other tests' servers may have no room for one more
-  // for a moment (JACK keeps a small table of servers): it is tried again.
-  for (int attempt = 0; attempt < 10; attempt++) {
-    if (JackStart(server, name)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+void JackQuiet(const char *) {}
+
+// Whether a server of that name answers now.
+bool JackServerAnswers(const char *name) {
+  jack_set_error_function(JackQuiet);
+  jack_set_info_function(JackQuiet);
+  jack_status_t status;
+  jack_client_t *probe = jack_client_open("solvane-probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                          &status, name);
+  if (!probe) return false;
+  jack_client_close(probe);
+  return true;
+}
+
+bool SessionJackStart(TestServer *server) {
+  // A few fixed names, tried in turn: JACK frees the entry of a server that
+  // ended without unregistering (it keeps at most eight) only when its name
+  // is used again. A name whose server answers belongs to another test. A
+  // busy machine gets thirty seconds to make room.
+  for (int round = 0; round < 30; round++) {
+    for (int n = 0; n < 6; n++) {
+      std::string name = "solvane-e2e-" + std::to_string(n);
+      if (!JackServerAnswers(name.c_str()) && JackStart(server, name.c_str())) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
   }
   return false;
 }
@@ -79,8 +98,7 @@ bool StandaloneSessionStart(StandaloneSession *session, double recordSeconds, st
     *why = "no private HOME could be made";
     return false;
   }
-  std::string name = "solvane-test-" + std::to_string(getpid());
-  bool jackStarted = SessionJackStart(&session->jack, name.c_str());
+  bool jackStarted = SessionJackStart(&session->jack);
   if (!jackStarted) {
     *why = "jackd did not start with the dummy driver";
     return false;

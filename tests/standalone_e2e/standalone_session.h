@@ -20,12 +20,12 @@ struct StandaloneSession {
   std::string audioDevice;  // the JACK output device as the audio system lists it
 };
 
-// JackStart, tried again for a while when the server does not come up.
-bool SessionJackStart(TestServer *server, const char *name);
+// Starts a private server (as JackStart) under the first free one of a few
+// fixed names, tried again for a while when none comes up.
+bool SessionJackStart(TestServer *server);
 // Whether jackd is installed; why not, when it is not.
 bool StandaloneSessionPossible(std::string *why);
-// Starts jackd (dummy driver, 48 kHz, 256 frames) under a name of this
-// process, points HOME at a fresh folder whose preferences choose the JACK
+// Starts jackd (dummy driver, 48 kHz, 256 frames), points HOME at a fresh folder whose preferences choose the JACK
 // output and the recorder's MIDI port, opens the recorder (room for
 // recordSeconds), starts the standalone's shell and connects its outputs to
 // the recorder. Once per process. False with the reason.
