@@ -3,41 +3,13 @@
 // of 10,000 renders with 32 held notes after a warm-up (there must be none).
 #include "hosts/audiounit/instrument.h"
 #include "platform/audiounit/audio_unit_calls.h"
+#include "bench/allocation_counter.h"
 
-#include <atomic>
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
 #include <vector>
-
-// Every heap allocation in this program, the plug-in's included (its calls
-// bind to these), goes through the counter.
-std::atomic<uint64_t> BenchAllocations{0};
-
-extern "C" {
-void *__libc_malloc(size_t size);
-void *__libc_calloc(size_t count, size_t size);
-void *__libc_realloc(void *memory, size_t size);
-void __libc_free(void *memory);
-
-void *malloc(size_t size) noexcept {
-  BenchAllocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_malloc(size);
-}
-
-void *calloc(size_t count, size_t size) noexcept {
-  BenchAllocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_calloc(count, size);
-}
-
-void *realloc(void *memory, size_t size) noexcept {
-  BenchAllocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_realloc(memory, size);
-}
-
-void free(void *memory) noexcept { __libc_free(memory); }
-}
 
 namespace {
 

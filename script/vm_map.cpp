@@ -112,6 +112,19 @@ int ScriptMapFailure(int64_t map, int result) {
   return result == SCRIPT_CONTINUE ? SCRIPT_STOP : result;
 }
 
+// The map below the top of the stack and the key on top: the map's entry,
+// whether the key is there, and the pair it is at or would go to.
+int ScriptMapFindKey(ScriptMachine *machine, int64_t *map, uint64_t *at, bool *found) {
+  if (machine->task->depth < 2) return SCRIPT_MALFORMED;
+  bool strings = false;
+  ScriptMapKey key = {0, nullptr, 0};
+  int result;
+  *map = ScriptMachineMap(machine, 1, &strings, &key, &result);
+  if (*map <= 0) return ScriptMapFailure(*map, result);
+  *found = ScriptMapSearch(machine->context, static_cast<uint64_t>(*map), strings, &key, at, &result);
+  return result;
+}
+
 }  // namespace
 
 int ScriptMapStore(ScriptMachine *machine) {
@@ -157,14 +170,10 @@ int ScriptMapStore(ScriptMachine *machine) {
 
 int ScriptMapLoad(ScriptMachine *machine) {
   ScriptContext *context = machine->context;
-  if (machine->task->depth < 2) return SCRIPT_MALFORMED;
-  bool strings = false;
-  ScriptMapKey key = {0, nullptr, 0};
-  int result;
-  int64_t map = ScriptMachineMap(machine, 1, &strings, &key, &result);
-  if (map <= 0) return ScriptMapFailure(map, result);
+  int64_t map;
   uint64_t at;
-  bool found = ScriptMapSearch(context, static_cast<uint64_t>(map), strings, &key, &at, &result);
+  bool found;
+  int result = ScriptMapFindKey(machine, &map, &at, &found);
   if (result != SCRIPT_CONTINUE) return result;
   const ScriptHeapEntry *entry = &context->heap[map];
   ScriptMachineReplace(machine, 2, found ? ScriptMapPairs(entry)[2 * at + 1] : 0, entry->referenceFlag);
@@ -173,14 +182,10 @@ int ScriptMapLoad(ScriptMachine *machine) {
 
 int ScriptMapDelete(ScriptMachine *machine) {
   ScriptContext *context = machine->context;
-  if (machine->task->depth < 2) return SCRIPT_MALFORMED;
-  bool strings = false;
-  ScriptMapKey key = {0, nullptr, 0};
-  int result;
-  int64_t map = ScriptMachineMap(machine, 1, &strings, &key, &result);
-  if (map <= 0) return ScriptMapFailure(map, result);
+  int64_t map;
   uint64_t at;
-  bool found = ScriptMapSearch(context, static_cast<uint64_t>(map), strings, &key, &at, &result);
+  bool found;
+  int result = ScriptMapFindKey(machine, &map, &at, &found);
   if (result != SCRIPT_CONTINUE) return result;
   if (found) {
     ScriptHeapEntry *entry = &context->heap[map];
@@ -194,15 +199,10 @@ int ScriptMapDelete(ScriptMachine *machine) {
 }
 
 int ScriptMapHas(ScriptMachine *machine) {
-  ScriptContext *context = machine->context;
-  if (machine->task->depth < 2) return SCRIPT_MALFORMED;
-  bool strings = false;
-  ScriptMapKey key = {0, nullptr, 0};
-  int result;
-  int64_t map = ScriptMachineMap(machine, 1, &strings, &key, &result);
-  if (map <= 0) return ScriptMapFailure(map, result);
+  int64_t map;
   uint64_t at;
-  bool found = ScriptMapSearch(context, static_cast<uint64_t>(map), strings, &key, &at, &result);
+  bool found;
+  int result = ScriptMapFindKey(machine, &map, &at, &found);
   if (result != SCRIPT_CONTINUE) return result;
   ScriptMachineReplace(machine, 2, found, 0);
   return SCRIPT_CONTINUE;
@@ -210,14 +210,10 @@ int ScriptMapHas(ScriptMachine *machine) {
 
 int ScriptMapGet(ScriptMachine *machine) {
   ScriptContext *context = machine->context;
-  if (machine->task->depth < 2) return SCRIPT_MALFORMED;
-  bool strings = false;
-  ScriptMapKey key = {0, nullptr, 0};
-  int result;
-  int64_t map = ScriptMachineMap(machine, 1, &strings, &key, &result);
-  if (map <= 0) return ScriptMapFailure(map, result);
+  int64_t map;
   uint64_t at;
-  bool found = ScriptMapSearch(context, static_cast<uint64_t>(map), strings, &key, &at, &result);
+  bool found;
+  int result = ScriptMapFindKey(machine, &map, &at, &found);
   if (result != SCRIPT_CONTINUE) return result;
   const ScriptHeapEntry *entry = &context->heap[map];
   uint64_t value = found ? ScriptMapPairs(entry)[2 * at + 1] : 0;

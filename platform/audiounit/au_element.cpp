@@ -88,21 +88,8 @@ OSStatus AUElement::SetParameter(AudioUnitParameterID id, AudioUnitParameterValu
 
 // ====== Buses ======
 
-static AudioStreamBasicDescription CanonicalFormat(Float64 sampleRate, uint32_t channels) {
-  AudioStreamBasicDescription format = {};
-  format.mSampleRate = sampleRate;
-  format.mFormatID = kAudioFormatLinearPCM;
-  format.mFormatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked | kAudioFormatFlagIsNonInterleaved;
-  format.mBytesPerPacket = 4;
-  format.mFramesPerPacket = 1;
-  format.mBytesPerFrame = 4;
-  format.mChannelsPerFrame = channels;
-  format.mBitsPerChannel = 32;
-  return format;
-}
-
 AUIOElement::AUIOElement(AUBase *audioUnit)
-    : AUElement(audioUnit), mStreamFormat(CanonicalFormat(AU_DEFAULT_SAMPLE_RATE, 2)), mBufferList(nullptr),
+    : AUElement(audioUnit), mStreamFormat(AudioStreamCanonicalFormat(AU_DEFAULT_SAMPLE_RATE, 2)), mBufferList(nullptr),
       mMemory(nullptr), mMaxFrames(0), mUsingHostBuffers(false) {
   mBufferList = static_cast<AudioBufferList *>(calloc(1, AudioBufferListSize(AU_BUS_CHANNELS_MAX)));
 }
@@ -121,7 +108,7 @@ OSStatus AUIOElement::SetStreamFormat(const AudioStreamBasicDescription &format)
                    format.mSampleRate > 0.0;
   if (!supported) return kAudioUnitErr_FormatNotSupported;
   DeallocateBuffer();
-  mStreamFormat = CanonicalFormat(format.mSampleRate, format.mChannelsPerFrame);
+  mStreamFormat = AudioStreamCanonicalFormat(format.mSampleRate, format.mChannelsPerFrame);
   return noErr;
 }
 

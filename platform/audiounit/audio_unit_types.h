@@ -173,6 +173,20 @@ struct AudioStreamBasicDescription {
   uint32_t mReserved;
 };
 
+// The canonical stream format: 32-bit float, packed, one buffer per channel.
+inline AudioStreamBasicDescription AudioStreamCanonicalFormat(Float64 sampleRate, uint32_t channels) {
+  AudioStreamBasicDescription format = {};
+  format.mSampleRate = sampleRate;
+  format.mFormatID = kAudioFormatLinearPCM;
+  format.mFormatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked | kAudioFormatFlagIsNonInterleaved;
+  format.mBytesPerPacket = 4;
+  format.mFramesPerPacket = 1;
+  format.mBytesPerFrame = 4;
+  format.mChannelsPerFrame = channels;
+  format.mBitsPerChannel = 32;
+  return format;
+}
+
 struct AudioBuffer {
   uint32_t mNumberChannels;
   uint32_t mDataByteSize;

@@ -36,6 +36,8 @@
 #include <X11/keysym.h>
 #include <gdk/gdkx.h>
 
+#include "tests/platform/desktop/key_script.h"
+
 namespace {
 
 // A display large enough for the editor at 200 %, started by this process.
@@ -106,59 +108,6 @@ bool JackListed() {
     g_usleep(200000);
   }
   return false;
-}
-
-// Keys typed into the newest dialog from inside the main loop, once one is shown.
-struct KeyScript {
-  Display *display;
-  std::vector<KeySym> keys;
-};
-
-GtkWidget *NewestDialog() {
-  GList *windows = gtk_window_list_toplevels();
-  GtkWidget *dialog = nullptr;
-  for (GList *item = windows; item; item = item->next) {
-    GtkWidget *widget = GTK_WIDGET(item->data);
-    GdkWindow *gdkWindow = gtk_widget_get_window(widget);
-    if (GTK_IS_DIALOG(widget) && gtk_widget_get_mapped(widget) && gdkWindow && gdk_window_is_viewable(gdkWindow))
-      dialog = widget;
-  }
-  g_list_free(windows);
-  return dialog;
-}
-
-// Gives the dialog the keyboard (there is no window manager to do it) and types.
-gboolean KeyScriptType(gpointer data) {
-  KeyScript *script = static_cast<KeyScript *>(data);
-  GtkWidget *dialog = NewestDialog();
-  if (!dialog) return G_SOURCE_CONTINUE;
-  GdkDisplay *gdkDisplay = gtk_widget_get_display(dialog);
-  gdk_x11_display_error_trap_push(gdkDisplay);
-  XSetInputFocus(script->display, gdk_x11_window_get_xid(gtk_widget_get_window(dialog)), RevertToParent,
-                 CurrentTime);
-  gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
-  for (KeySym key : script->keys) {
-    KeyCode code = XKeysymToKeycode(script->display, key);
-    XTestFakeKeyEvent(script->display, code, True, CurrentTime);
-    XTestFakeKeyEvent(script->display, code, False, CurrentTime);
-    XSync(script->display, False);
-    g_usleep(30000);
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-  }
-  return G_SOURCE_REMOVE;
-}
-
-// The keys that type the text (lower-case letters, digits, '/', '-', '.').
-std::vector<KeySym> KeysOf(const std::string &text) {
-  std::vector<KeySym> keys;
-  for (char c : text) {
-    if (c == '/') keys.push_back(XK_slash);
-    else if (c == '-') keys.push_back(XK_minus);
-    else if (c == '.') keys.push_back(XK_period);
-    else keys.push_back(static_cast<KeySym>(c));  // Latin-1 key symbols are the characters
-  }
-  return keys;
 }
 
 // The whole standalone started once for the process, as its main starts it.

@@ -2,6 +2,8 @@
 // inputs into preallocated room and plays one waiting MIDI message per period.
 #include "tests/standalone_e2e/jack_recorder.h"
 
+#include "tests/platform/desktop/jack_client.h"
+
 #include <jack/midiport.h>
 #include <string.h>
 
@@ -57,13 +59,7 @@ void RecorderShutdown(void *data) { static_cast<JackRecorder *>(data)->serverGon
 }  // namespace
 
 JackRecorder *JackRecorderOpen(const char *name, double seconds) {
-  // A server busy with other test processes may turn a client away for a moment.
-  jack_client_t *client = nullptr;
-  for (int attempt = 0; attempt < 20 && !client; attempt++) {
-    jack_status_t status;
-    client = jack_client_open(name, JackNoStartServer, &status);
-    if (!client) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  jack_client_t *client = JackClientOpenPatiently(name);
   if (!client) return nullptr;
   JackRecorder *recorder = new JackRecorder{};
   recorder->client = client;
@@ -102,14 +98,7 @@ const char *JackRecorderMidiPortName(const JackRecorder *recorder) {
 }
 
 int JackRecorderConnectFrom(JackRecorder *recorder, const char *prefix) {
-  const char **ports = jack_get_ports(recorder->client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
-  int connected = 0;
-  for (int i = 0; ports && ports[i] && connected < 2; i++) {
-    if (strncmp(ports[i], prefix, strlen(prefix)) != 0) continue;
-    if (jack_connect(recorder->client, ports[i], jack_port_name(recorder->inputs[connected])) == 0) connected++;
-  }
-  jack_free(ports);
-  return connected;
+  return JackClientConnectFrom(recorder->client, recorder->inputs, prefix);
 }
 
 uint64_t JackRecorderSend(JackRecorder *recorder, uint8_t status, uint8_t data1, uint8_t data2) {

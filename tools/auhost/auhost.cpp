@@ -119,15 +119,7 @@ static void BuffersFree(AuHostInstance *instance) {
 OSStatus AuHostInstanceConfigure(AuHostInstance *instance, Float64 sampleRate, uint32_t maxFrames, uint32_t channels) {
   if (channels < 1 || channels > 2 || maxFrames == 0) return kAudio_ParamError;
   AudioUnitUninitialize(instance->unit);
-  AudioStreamBasicDescription format = {};
-  format.mSampleRate = sampleRate;
-  format.mFormatID = kAudioFormatLinearPCM;
-  format.mFormatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked | kAudioFormatFlagIsNonInterleaved;
-  format.mBytesPerPacket = 4;
-  format.mFramesPerPacket = 1;
-  format.mBytesPerFrame = 4;
-  format.mChannelsPerFrame = channels;
-  format.mBitsPerChannel = 32;
+  AudioStreamBasicDescription format = AudioStreamCanonicalFormat(sampleRate, channels);
   OSStatus status = AudioUnitSetProperty(instance->unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 0,
                                          &format, sizeof(format));
   if (status == noErr)

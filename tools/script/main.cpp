@@ -4,33 +4,24 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/file.h"
+#include "base/widestring.h"
 #include "script/builtins.h"
 #include "script/execute.h"
 #include "script/run_context.h"
 
 namespace {
 
+// Script files larger than this are refused as unreadable.
+constexpr uint64_t ScriptFileLimit = 256ull << 20;
+
 // The whole file as a zero-terminated heap text; null when it cannot be read.
 char *ReadWholeFile(const char *path) {
-  FILE *file = fopen(path, "rb");
-  if (!file) return nullptr;
-  uint64_t size = 0, capacity = 65536;
-  char *bytes = static_cast<char *>(malloc(capacity + 1));
-  while (bytes) {
-    size += fread(bytes + size, 1, capacity - size, file);
-    if (size < capacity) break;
-    capacity *= 2;
-    char *grown = static_cast<char *>(realloc(bytes, capacity + 1));
-    if (!grown) free(bytes);
-    bytes = grown;
-  }
-  if (bytes && ferror(file)) {
-    free(bytes);
-    bytes = nullptr;
-  }
-  fclose(file);
-  if (bytes) bytes[size] = 0;
-  return bytes;
+  wchar_t *wide = WideStringFromBytes(path, static_cast<int64_t>(strlen(path)));
+  uint64_t size = 0;
+  uint8_t *bytes = wide ? FileReadAll(wide, ScriptFileLimit, &size) : nullptr;
+  free(wide);
+  return reinterpret_cast<char *>(bytes);
 }
 
 bool ReadNumber(const char *text, uint64_t *value) {

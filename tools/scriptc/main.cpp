@@ -5,32 +5,22 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/file.h"
+#include "base/widestring.h"
 #include "script/compile_source.h"
 #include "script/disassemble.h"
 
 namespace {
 
-// The whole file in a heap buffer; null when it cannot be read.
+// Script files larger than this are refused as unreadable.
+constexpr uint64_t ScriptFileLimit = 256ull << 20;
+
+// The whole file in a heap buffer and its length; null when it cannot be read.
 char *ReadWholeFile(const char *path, uint64_t *length) {
-  FILE *file = fopen(path, "rb");
-  if (!file) return nullptr;
-  uint64_t size = 0, capacity = 65536;
-  char *bytes = static_cast<char *>(malloc(capacity));
-  while (bytes) {
-    size += fread(bytes + size, 1, capacity - size, file);
-    if (size < capacity) break;
-    capacity *= 2;
-    char *grown = static_cast<char *>(realloc(bytes, capacity));
-    if (!grown) free(bytes);
-    bytes = grown;
-  }
-  if (bytes && ferror(file)) {
-    free(bytes);
-    bytes = nullptr;
-  }
-  fclose(file);
-  *length = size;
-  return bytes;
+  wchar_t *wide = WideStringFromBytes(path, static_cast<int64_t>(strlen(path)));
+  uint8_t *bytes = wide ? FileReadAll(wide, ScriptFileLimit, length) : nullptr;
+  free(wide);
+  return reinterpret_cast<char *>(bytes);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "tests/platform/desktop/key_script.h"
 #include "tests/platform/desktop/servers.h"
 
 namespace {
@@ -48,46 +49,6 @@ bool DisplayReady(std::string *why) {
     return false;
   }
   return true;
-}
-
-// The newest dialog or pop-up menu on the screen, or null while none is.
-GtkWidget *KeyTarget() {
-  GList *windows = gtk_window_list_toplevels();
-  GtkWidget *target = nullptr;
-  for (GList *item = windows; item; item = item->next) {
-    GtkWidget *widget = GTK_WIDGET(item->data);
-    GdkWindow *window = gtk_widget_get_window(widget);
-    bool shown = gtk_widget_get_mapped(widget) && window && gdk_window_is_viewable(window);
-    if (shown && (GTK_IS_DIALOG(widget) || gtk_window_get_window_type(GTK_WINDOW(widget)) == GTK_WINDOW_POPUP))
-      target = widget;
-  }
-  g_list_free(windows);
-  return target;
-}
-
-// Waits (called again by the loop) until a dialog or menu is shown, gives a
-// dialog the keyboard (there is no window manager to do it) and types the keys.
-gboolean KeyScriptType(gpointer data) {
-  KeyScript *script = static_cast<KeyScript *>(data);
-  GtkWidget *target = KeyTarget();
-  if (!target) return G_SOURCE_CONTINUE;
-  if (GTK_IS_DIALOG(target)) {
-    GdkDisplay *display = gtk_widget_get_display(target);
-    gdk_x11_display_error_trap_push(display);
-    XSetInputFocus(script->display, gdk_x11_window_get_xid(gtk_widget_get_window(target)), RevertToParent,
-                   CurrentTime);
-    gdk_x11_display_error_trap_pop_ignored(display);
-  }
-  for (KeySym key : script->keys) {
-    KeyCode code = XKeysymToKeycode(script->display, key);
-    XTestFakeKeyEvent(script->display, code, True, CurrentTime);
-    XTestFakeKeyEvent(script->display, code, False, CurrentTime);
-    XSync(script->display, False);
-    g_usleep(20000);
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-  }
-  return G_SOURCE_REMOVE;
 }
 
 }  // namespace

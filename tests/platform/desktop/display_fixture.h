@@ -18,6 +18,8 @@
 #include <X11/keysym.h>
 #include <gdk/gdkx.h>
 
+#include "tests/platform/desktop/key_script.h"
+
 struct ButtonEvent {
   int x, y;
   ToolkitMouseButton button;
@@ -39,12 +41,6 @@ struct ViewLog {
   std::vector<MoveEvent> moves;
   std::vector<double> wheels;
   int ticks;
-};
-
-// Keys typed a moment after a blocking call began, from inside its own loop.
-struct KeyScript {
-  Display *display;
-  std::vector<KeySym> keys;
 };
 
 class DesktopDisplayTest : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/platform/desktop/jack_client.h"
 #include "tests/platform/desktop/servers.h"
 
 namespace {
@@ -54,14 +55,7 @@ bool JackServerReady(std::string *why) {
 }
 
 JackTestClient *JackTestClientOpen(const char *name) {
-  // Many test processes start servers at once; an open the busy server
-  // turns away is tried again for up to a second.
-  jack_client_t *client = nullptr;
-  for (int attempt = 0; attempt < 20 && !client; attempt++) {
-    jack_status_t status;
-    client = jack_client_open(name, JackNoStartServer, &status);
-    if (!client) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  jack_client_t *client = JackClientOpenPatiently(name);
   if (!client) return nullptr;
   JackTestClient *test = new JackTestClient{};
   test->client = client;
@@ -85,14 +79,7 @@ void JackTestClientClose(JackTestClient *test) {
 }
 
 int JackTestClientConnectFrom(JackTestClient *test, const char *prefix) {
-  const char **ports = jack_get_ports(test->client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
-  int connected = 0;
-  for (int i = 0; ports && ports[i] && connected < 2; i++) {
-    if (strncmp(ports[i], prefix, strlen(prefix)) != 0) continue;
-    if (jack_connect(test->client, ports[i], jack_port_name(test->inputs[connected])) == 0) connected++;
-  }
-  jack_free(ports);
-  return connected;
+  return JackClientConnectFrom(test->client, test->inputs, prefix);
 }
 
 void JackTestClientSendMidi(JackTestClient *test, const unsigned char *bytes, int count) {
