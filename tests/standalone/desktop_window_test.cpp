@@ -118,7 +118,7 @@ class DesktopStandaloneTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ProgramOnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
-    if (!ProgramOnPath("jackd")) GTEST_SKIP() << "jackd is not installed (package jackd2)";
+    if (!JackUsable(&why)) GTEST_SKIP() << why;
     if (!serversTried) {
       serversTried = true;
       bool displayUp = PrivateHomeMake() && LargeDisplayStart(&display);
@@ -140,7 +140,7 @@ class DesktopStandaloneTest : public ::testing::Test {
         ToolkitDesktopWindowShow(window);
       }
     }
-    if (!window) GTEST_SKIP() << why;
+    ASSERT_NE(window, nullptr) << why;
     xdisplay = gdk_x11_display_get_xdisplay(gdk_display_get_default());
     editor = standalone.editor;
     EditorSetPage(editor, EDITOR_PAGE_NONE);  // a fresh HOME opened the content folders page

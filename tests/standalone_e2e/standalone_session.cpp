@@ -83,11 +83,7 @@ bool SessionJackStart(TestServer *server) {
   return false;
 }
 
-bool StandaloneSessionPossible(std::string *why) {
-  if (ProgramOnPath("jackd")) return true;
-  *why = "jackd is not installed (package jackd2)";
-  return false;
-}
+bool StandaloneSessionPossible(std::string *why) { return JackUsable(why); }
 
 bool StandaloneSessionStart(StandaloneSession *session, double recordSeconds, std::string *why) {
   session->jack = {-1, ""};

@@ -11,6 +11,7 @@
 
 #include "platform/toolkit/audio.h"
 #include "tests/platform/desktop/jack_fixture.h"
+#include "tests/platform/desktop/servers.h"
 
 namespace {
 
@@ -55,7 +56,8 @@ class DesktopAudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
-    if (!JackServerReady(&why)) GTEST_SKIP() << why;
+    if (!JackUsable(&why)) GTEST_SKIP() << why;
+    ASSERT_TRUE(JackServerReady(&why)) << why;
   }
   // Closes PortAudio's JACK client before the server goes.
   void TearDown() override { ToolkitAudioTerminate(); }

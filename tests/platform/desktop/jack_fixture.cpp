@@ -38,10 +38,6 @@ __attribute__((no_sanitize("thread"))) int TestProcess(jack_nframes_t frames, vo
 }  // namespace
 
 bool JackServerReady(std::string *why) {
-  if (!ProgramOnPath("jackd")) {
-    *why = "jackd is not installed (package jackd2)";
-    return false;
-  }
   if (!jackTried) {
     jackTried = true;
     std::string name = "solvane-test-" + std::to_string(getpid());

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-// Starts the process's server once (stopped at exit); false with the reason when it cannot run.
+// Starts the process's server once (stopped at exit); false with the reason when it did not start.
 bool JackServerReady(std::string *why);
 
 // The test's client: two audio inputs that keep the last samples they got, and

@@ -11,6 +11,7 @@
 
 #include "platform/toolkit/midi.h"
 #include "tests/platform/desktop/jack_fixture.h"
+#include "tests/platform/desktop/servers.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ class DesktopMidiTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
-    if (!JackServerReady(&why)) GTEST_SKIP() << why;
+    if (!JackUsable(&why)) GTEST_SKIP() << why;
+    ASSERT_TRUE(JackServerReady(&why)) << why;
     client = JackTestClientOpen("solvane-midi-test");
     ASSERT_NE(client, nullptr);
   }

@@ -73,6 +73,19 @@ bool ProgramOnPath(const char *program) {
   return false;
 }
 
+bool JackUsable(std::string *why) {
+  if (!ProgramOnPath("jackd")) {
+    *why = "jackd is not installed (package jackd2)";
+    return false;
+  }
+  // The server and its clients meet in shared memory under /dev/shm.
+  if (access("/dev/shm", W_OK) != 0) {
+    *why = "jackd cannot run here: /dev/shm is not writable by this user";
+    return false;
+  }
+  return true;
+}
+
 bool XvfbStart(TestServer *server) {
   server->pid = -1;
   int pipeEnds[2];

@@ -8,6 +8,11 @@
 // True when the program is on the PATH.
 bool ProgramOnPath(const char *program);
 
+// Whether a JACK server can run for this test: jackd installed and the
+// shared-memory folder writable. Tests skip, with the reason, only when it
+// cannot; a server that can run but does not start is a failure.
+bool JackUsable(std::string *why);
+
 struct TestServer {
   pid_t pid;    // -1 when not running
   std::string name;  // the display (":N") or the JACK server name
