@@ -13,6 +13,7 @@
 #include "content/patch.h"
 #include "engine/instance.h"
 #include "engine/note.h"
+#include "engine/parameter_set.h"
 #include "engine/parameter_table.h"
 #include "engine/render.h"
 #include "hosts/audiounit/factory.h"
@@ -93,6 +94,9 @@ MyInstrument::MyInstrument(AudioComponentInstance instance)
   plugin = record;
   // Patches the editor applies reach the host's view of the parameters.
   PatchHostParametersChanged = HostParametersNotifyAll;
+  // The editor's drags and value changes reach the host as its events.
+  EditorParameterGesture = HostParameterGesture;
+  EditorHostParameterChanged = HostParameterChanged;
   for (int32_t i = 0; i < PARAMETER_COUNT; i++) Globals()->SetParameter(i, plugin->parameters[i]);
 }
 
@@ -294,6 +298,33 @@ OSStatus MyInstrument::Render(AudioUnitRenderActionFlags &ioActionFlags, const A
   return noErr;
 }
 
+namespace {
+
+// Sends the host an event of one global parameter of the instrument.
+void HostParameterNotify(MyInstrument *instrument, uint32_t type, int32_t index) {
+  AudioUnitEvent event = {};
+  event.mEventType = type;
+  event.mArgument.mParameter = {instrument->GetComponentInstance(), static_cast<AudioUnitParameterID>(index),
+                                kAudioUnitScope_Global, 0};
+  AUEventListenerNotify(nullptr, nullptr, &event);
+}
+
+}  // namespace
+
+void HostParameterGesture(MyPlugin *plugin, int32_t index, int32_t end) {
+  MyInstrument *instrument = plugin->instrument;
+  if (!instrument || !ParameterIndexIsValid(index)) return;
+  HostParameterNotify(instrument, end ? kAudioUnitEvent_EndParameterChangeGesture
+                                      : kAudioUnitEvent_BeginParameterChangeGesture, index);
+}
+
+void HostParameterChanged(MyPlugin *plugin, int32_t index, float value) {
+  MyInstrument *instrument = plugin->instrument;
+  if (!instrument || !ParameterIndexIsValid(index)) return;
+  instrument->Globals()->SetParameter(static_cast<AudioUnitParameterID>(index), value);
+  HostParameterNotify(instrument, kAudioUnitEvent_ParameterValueChange, index);
+}
+
 void HostParametersNotifyAll(MyPlugin *plugin) {
   MyInstrument *instrument = plugin->instrument;
   if (!instrument) return;
@@ -304,11 +335,7 @@ void HostParametersNotifyAll(MyPlugin *plugin) {
   AUElement *global = instrument->Globals();
   for (int32_t i = 0; i < PARAMETER_COUNT; i++) {
     global->SetParameter(i, values[i]);
-    AudioUnitEvent event = {};
-    event.mEventType = kAudioUnitEvent_ParameterValueChange;
-    event.mArgument.mParameter = {instrument->GetComponentInstance(), static_cast<AudioUnitParameterID>(i),
-                                  kAudioUnitScope_Global, 0};
-    AUEventListenerNotify(nullptr, nullptr, &event);
+    HostParameterNotify(instrument, kAudioUnitEvent_ParameterValueChange, i);
   }
 }
 

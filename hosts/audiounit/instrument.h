@@ -57,6 +57,10 @@ class MyInstrument : public AUMonotimbralInstrumentBase {
 // Stores every live value in the global element and tells the host's
 // listener that each changed.
 void HostParametersNotifyAll(MyPlugin *plugin);
+// The editor's gesture (begin, or end when end is set) and value change of
+// one parameter, sent to the host as its events.
+void HostParameterGesture(MyPlugin *plugin, int32_t index, int32_t end);
+void HostParameterChanged(MyPlugin *plugin, int32_t index, float value);
 // The same after requesting an engine reset.
 void HostParametersChanged(MyPlugin *plugin);
 // Replaces the current patch by the built-in default patch and tells the host.

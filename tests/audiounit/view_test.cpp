@@ -6,8 +6,10 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "engine/instance.h"
+#include "engine/parameter_ids.h"
 #include "engine/parameter_table.h"
 #include "hosts/audiounit/instrument.h"
 #include "platform/macos/editor_view.h"
@@ -140,6 +142,62 @@ TEST_F(ViewTest, DisposingWithTheViewShownClosesTheView) {
   ToolkitHeadlessViewDraw(again.view, true);
   ViewRemove(again);
   EXPECT_EQ(ToolkitHeadlessViewCount(), views);
+}
+
+struct HostEvent {
+  uint32_t type;
+  AudioUnitParameterID parameter;
+};
+
+void HostEventRecord(void *user, const AudioUnitEvent *event) {
+  static_cast<std::vector<HostEvent> *>(user)->push_back({event->mEventType, event->mArgument.mParameter.mParameterID});
+}
+
+// A dial dragged in the plug-in's editor tells the host: a begin gesture,
+// value changes of that parameter (the host's view of it follows), an end gesture.
+TEST_F(ViewTest, DraggingADialSendsTheHostGesturesAndValues) {
+  // Folders already chosen, so the view opens on the main page.
+  WriteFile("Library/Preferences/kovel.audio.ini",
+            "[Solvane]\nUserPatches=" + Path("Patches") + "\nUserUnitPresets=" + Path("Unit Presets") + "\n");
+  AudioUnit unit = Open();
+  MyPlugin *plugin = Plugin(unit);
+  std::vector<HostEvent> events;
+  unit->eventUser = &events;
+  unit->eventNotify = HostEventRecord;
+  AUCocoaView view = {};
+  ASSERT_TRUE(ViewOpen(unit, &view));
+  const ToolkitHeadlessViewState *state = ToolkitHeadlessViewStateOf(view.view);
+  ToolkitHeadlessViewDraw(view.view, true);
+  float before = plugin->parameters[PARAM_MASTER_VOLUME];
+  // The master volume dial on the page, pressed at its centre (the view's
+  // y runs upwards) and dragged upwards; one view pixel per design unit at 100 %.
+  bool dragged = false;
+  for (uint64_t i = 0; i < plugin->editor->main.count && !dragged; i++) {
+    const UIElement &dial = plugin->editor->main.items[i];
+    if (dial.param != PARAM_MASTER_VOLUME) continue;
+    int x = dial.x + dial.w / 2, y = state->height - 1 - (dial.y + dial.h / 2);
+    events.clear();
+    ToolkitHeadlessViewButton(view.view, x, y, TOOLKIT_MOUSE_LEFT, true, 1, false, false);
+    if (events.empty()) continue;
+    for (int step = 0; step < 5; step++) ToolkitHeadlessViewMove(view.view, x, y, 0, -4, false, false);
+    ToolkitHeadlessViewButton(view.view, x, y, TOOLKIT_MOUSE_LEFT, false, 1, false, false);
+    dragged = true;
+  }
+  ASSERT_TRUE(dragged) << "no master volume dial answered a press on page " << plugin->editor->page;
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events.front().type, uint32_t(kAudioUnitEvent_BeginParameterChangeGesture));
+  EXPECT_EQ(events.back().type, uint32_t(kAudioUnitEvent_EndParameterChangeGesture));
+  for (const HostEvent &event : events) EXPECT_EQ(event.parameter, AudioUnitParameterID(PARAM_MASTER_VOLUME));
+  size_t changes = 0;
+  for (const HostEvent &event : events) changes += event.type == kAudioUnitEvent_ParameterValueChange;
+  EXPECT_GE(changes, 1u);
+  float after = plugin->parameters[PARAM_MASTER_VOLUME];
+  EXPECT_NE(after, before);
+  AudioUnitParameterValue hostValue = -1;
+  ASSERT_EQ(AudioUnitGetParameter(unit, PARAM_MASTER_VOLUME, kAudioUnitScope_Global, 0, &hostValue), noErr);
+  EXPECT_EQ(hostValue, after);
+  ViewRemove(view);
+  unit->eventNotify = nullptr;
 }
 
 // A unit whose interface answers nothing: the property cannot be read.
