@@ -2,8 +2,8 @@
 // the SFZ text from the host and hands every playable region to the host.
 #include "content/sfz_importer_script.h"
 
-const char SfzImporterScriptText[] = R"SFZ(// Reads the SFZ text, keeps the opcodes of each header level and imports
-// one zone per region that has a sample and plays on attack.
+const char SfzImporterScriptText[] = R"SFZ(// Reads the SFZ text line by line, keeps the opcodes of each header level
+// and imports one zone per region that has a sample and plays on attack.
 
 str SampleDatabaseGetDataToImport() #extcall;
 void SampleDatabaseSetErrorMessage(str errorMessage) #extcall;
@@ -17,28 +17,42 @@ struct Importer {
   str[str][] levels;
   int level;
   bool regionOpen;
+  bool inComment;
   str defaultPathPrefix;
 };
 
-// Pieces of each line without its // comment, split at spaces and tabs, a
-// line break after each line, and a closing <region> that flushes the last one.
-str[] Tokenise(str text) {
+// Spaces, tabs and carriage returns; the ones trimmed from a line's ends.
+bool ByteIsBlank(int b) {
+  return b == 32 || b == 9 || b == 13;
+}
+
+// The tokens of one line: without its // comment, trimmed, split at spaces
+// and tabs with empty pieces dropped, and a line break token at the end.
+str[] LineTokens(str line) {
   str[] tokens = new str[];
-  str[] lines = StringSplitByCharacter(text, "\n", true);
-  for int i = 0; i < lines:len(); i += 1 {
-    str line = lines[i];
-    int comment = StringFindFirst(line, "//");
-    if comment != -1 {
-      line = line:slice(0, comment);
+  int end = line:len();
+  for int i = 0; i + 1 < end; i += 1 {
+    if line:byte(i) == 47 && line:byte(i + 1) == 47 {
+      end = i;
     }
-    line = StringTrim(StringReplaceAll(line, "\t", " "));
-    str[] pieces = StringSplitByCharacter(line, " ", false);
-    for int j = 0; j < pieces:len(); j += 1 {
-      tokens:add(pieces[j]);
-    }
-    tokens:add("\n");
   }
-  tokens:add("<region>");
+  int start = 0;
+  while start < end && ByteIsBlank(line:byte(start)) {
+    start += 1;
+  }
+  while end > start && ByteIsBlank(line:byte(end - 1)) {
+    end -= 1;
+  }
+  int piece = start;
+  for int i = start; i <= end; i += 1 {
+    if i == end || line:byte(i) == 32 || line:byte(i) == 9 {
+      if i > piece {
+        tokens:add(line:slice(piece, i));
+      }
+      piece = i + 1;
+    }
+  }
+  tokens:add("\n");
   return tokens;
 }
 
@@ -136,31 +150,22 @@ bool RegionFlush(Importer importer) {
       loopEnd, keytrack == 0);
 }
 
-void Start() {
-  str[] tokens = Tokenise(SampleDatabaseGetDataToImport());
-  Importer importer = new Importer;
-  importer.levels = new str[str][];
-  for int l = 0; l < 4; l += 1 {
-    importer.levels:add(new str[str]);
-  }
-  importer.level = 0;
-  importer.regionOpen = false;
-  importer.defaultPathPrefix = "";
-  bool inComment = false;
+// Walks the tokens of a line; false when the host refused a region.
+bool ImporterWalk(Importer importer, str[] tokens) {
   int i = 0;
   while i < tokens:len() {
     str token = tokens[i];
     i += 1;
     int header = HeaderLevel(token);
-    if inComment {
+    if importer.inComment {
       if token == "*/" {
-        inComment = false;
+        importer.inComment = false;
       }
     } else if token == "/*" {
-      inComment = true;
+      importer.inComment = true;
     } else if header != -1 {
       if !RegionFlush(importer) {
-        return;
+        return false;
       }
       for int l = header; l < 4; l += 1 {
         importer.levels[l]:delete_all();
@@ -180,5 +185,32 @@ void Start() {
       }
     }
   }
+  return true;
+}
+
+void Start() {
+  str text = SampleDatabaseGetDataToImport();
+  Importer importer = new Importer;
+  importer.levels = new str[str][];
+  for int l = 0; l < 4; l += 1 {
+    importer.levels:add(new str[str]);
+  }
+  importer.level = 0;
+  importer.regionOpen = false;
+  importer.inComment = false;
+  importer.defaultPathPrefix = "";
+  // Line by line, then a closing <region> that flushes the last region.
+  int start = 0;
+  for int i = 0; i <= text:len(); i += 1 {
+    if i == text:len() || text:byte(i) == 10 {
+      if !ImporterWalk(importer, LineTokens(text:slice(start, i))) {
+        return;
+      }
+      start = i + 1;
+    }
+  }
+  str[] last = new str[];
+  last:add("<region>");
+  ImporterWalk(importer, last);
 }
 )SFZ";
