@@ -18,6 +18,7 @@
 #include "content/wav.h"
 #include "platform/toolkit/headless/headless.h"
 #include "tests/content/wav_fixture.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_home.h"
 
 using wav_fixture::Ramp;
@@ -104,6 +105,11 @@ class SfzImportTest : public TempHome {
   const char *Import(const std::string &text, uint64_t *id, const std::string &folder = "inst/",
                      const wchar_t *name = L"Instrument") {
     WriteFile(folder + "instrument.sfz", text);
+    return ImportText(text, id, folder, name);
+  }
+  // The same without writing the file first.
+  const char *ImportText(const std::string &text, uint64_t *id, const std::string &folder = "inst/",
+                         const wchar_t *name = L"Instrument") {
     std::wstring wideFolder = Widen(Path(folder));
     return SampleDatabaseImport(reinterpret_cast<const uint8_t *>(text.data()), text.size(), name, 7, 2,
                                 SAMPLE_KIND_SAMPLE, id, false, true, wideFolder.c_str());
@@ -305,6 +311,36 @@ TEST_F(SfzImportTest, FailuresLeaveNothingInTheLibrary) {
   uint64_t id = 0;
   ASSERT_EQ(Import("<region> sample=a.wav\n", &id), nullptr);
   EXPECT_EQ(List("Store"), (std::vector<std::string>{IdText(id) + ".dat", "index.ini"}));
+}
+
+TEST_F(SfzImportTest, FullDiskLeavesNothingBehind) {
+  WriteSample("inst/a.wav", 100);  // a zone record of 64 bytes, then a block of 24 + 400
+  std::string text = "<region> sample=a.wav\n<region> sample=a.wav lokey=1\n";
+  struct Case {
+    const char *name;
+    uint64_t limit;  // bytes a file may grow to
+  } cases[] = {
+      {"the first zone record cut short", 30},
+      {"the first block cut short", 200},
+      {"the second zone record cut short", 64 + 424 + 30},
+      {"the second block cut short", 64 + 424 + 64 + 100},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int result = ChildRun(
+        [&] {
+          uint64_t id = 0;
+          const char *error = ImportText(text, &id);
+          return error && strcmp(error, "The sample could not be written to the library.\r\nTry checking if your "
+                                        "drive is low on free space.") == 0 ? 0 : 1;
+        },
+        c.limit, 20);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(List("Store"), std::vector<std::string>{});
+  }
+  uint64_t id = 0;
+  ASSERT_EQ(Import(text, &id), nullptr);
+  EXPECT_EQ(ReadFile("Store/" + IdText(id) + ".dat").size(), 2u * (64 + 424));
 }
 
 TEST_F(SfzImportTest, EmptyAndGarbageTextsImportNoZones) {
