@@ -1,6 +1,5 @@
-// Benchmark of the SFZ import: an instrument of 88 regions over 200 MB of WAV
-// files generated in a temporary folder, and the importer script over a large
-// SFZ text alone; prints wall time and the process's peak memory.
+// Benchmark of the SFZ import: 88 regions over 200 MB of generated WAV files,
+// and the importer script over a large text alone; time and peak memory.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
