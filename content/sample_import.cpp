@@ -15,10 +15,11 @@
 #include "base/preferences.h"
 #include "base/widestring.h"
 #include "content/sample_index.h"
+#include "content/sfz_import.h"
 #include "content/wav.h"
 #include "base/dialog.h"
 
-SampleImportSfzFunction SampleImportSfz = nullptr;
+SampleImportSfzFunction SampleImportSfz = SampleDatabaseImportSfz;
 
 namespace {
 

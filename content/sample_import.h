@@ -15,8 +15,8 @@ constexpr uint64_t SAMPLE_DELETE_INDEX_LIMIT = 30000000;
 constexpr uint64_t SAMPLE_TEMPORARY_ID = 1;
 
 // The SFZ import writes its zone records and blocks into the open
-// "import.dat" and yields the id; null or the error text. Set by the SFZ
-// importer when it is linked; while null an SFZ file is read as a WAV file.
+// "import.dat" and yields the id; null or the error text. The built-in
+// importer (content/sfz_import.h); while null an SFZ file is read as a WAV file.
 typedef const char *(*SampleImportSfzFunction)(const uint8_t *data, uint64_t length, uint32_t importTag, int output,
                                                const wchar_t *folder, uint64_t *id);
 extern SampleImportSfzFunction SampleImportSfz;

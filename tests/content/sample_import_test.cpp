@@ -270,8 +270,8 @@ TEST_F(SampleImportTest, ImportFileMessages) {
       {"large SFZ", "in/big.sfz", "The file is too large to import.\r\nOnly SFZ files less than 4 MB are supported."},
       {"large WAV", "in/big.wav", "The file is too large to import.\r\nSamples must be less than 256 MB."},
       {"bad WAV", "in/bad.wav", "The file is not in the standard WAV format. (W1)"},
-      // No SFZ importer is linked here, so the text is read as a WAV file.
-      {"SFZ without importer", "in/text.SFZ", "The file is not in the standard WAV format. (W1)"},
+      // The SFZ importer reads the text; the sample it names is missing.
+      {"SFZ with a missing sample", "in/text.SFZ", "A wave file referenced in the sfz file could not be loaded."},
   };
   uint64_t shown = 0;
   for (const Case &c : cases) {
