@@ -4,13 +4,13 @@
 // where the rounding goes by parity): the phase moves by one fixed step until
 // a sum would reach the binade's end. Those runs are taken whole; every other
 // step (a wrap, a binade's end, a tie, an odd phase or increment) is taken one
-// at a time with LfoPhaseStep itself.
+// at a time with the stepper itself.
 #include "engine/lfo_phase.h"
 
 #include <float.h>
 #include <math.h>
 
-float LfoPhaseSkip(float phase, float increment, uint64_t n) {
+float LfoPhaseSkipWith(float phase, float increment, uint64_t n, LfoPhaseStepper stepper) {
   // Runs only for an increment of normal size below a quarter of a cycle.
   const bool runs = increment >= FLT_MIN && increment < 0.25f;
   while (n > 0) {
@@ -41,7 +41,7 @@ float LfoPhaseSkip(float phase, float increment, uint64_t n) {
         }
       }
     }
-    phase = LfoPhaseStep(phase, increment);
+    phase = stepper(phase, increment);
     n--;
   }
   return phase;
