@@ -124,11 +124,6 @@ const float SynthLfoBeats[27] = {32,        24,   21.333334f, 16,   12,         
                                  0.75f,     0.6666667f, 0.5f, 0.375f, 0.33333334f, 0.25f, 0.1875f, 0.16666667f,
                                  0.125f,    0.09375f, 0.083333336f};
 
-int32_t SynthParameterIndex(float value) {
-  if (!(value > -1e6f && value < 1e6f)) return -1;
-  return static_cast<int32_t>(value);
-}
-
 void SynthSlotTableBuild(SynthSlotTable *slots, const float *parameters) {
   for (int s = 0; s < SYNTH_SLOT_COUNT; s++) {
     const SynthSlotInfo &info = SynthSlots[s];

@@ -23,7 +23,10 @@ extern const float SynthLfoBeats[27];
 
 // A discrete parameter value as an index: (int) value, or -1 for NaN or a
 // value far outside any range.
-int32_t SynthParameterIndex(float value);
+inline int32_t SynthParameterIndex(float value) {
+  if (!(value > -1e6f && value < 1e6f)) return -1;
+  return static_cast<int32_t>(value);
+}
 
 void SynthSlotTableBuild(SynthSlotTable *slots, const float *parameters);
 bool SynthSlotIsActive(const SynthSlotTable *slots, int slot);
