@@ -1,5 +1,5 @@
-// The phase of the effects' LFOs: one step per sample, and many steps taken at
-// once with the same result, for the silence the effects skip.
+// LFO phases of the effects and the modulators: one step at a time, and many
+// steps taken at once with the same result, for the silence the render skips.
 #pragma once
 #include <stdint.h>
 

@@ -90,8 +90,6 @@ float MathSmooth(SynthMathState *math) {
   return y;
 }
 
-bool FloatSame(float a, float b) { return memcmp(&a, &b, sizeof(float)) == 0; }
-
 // The seed after n draws: the generator's multiplier and increment composed
 // by squaring, the same as n steps one by one (arithmetic modulo 2^32).
 uint32_t RandomSeedSkip(uint32_t seed, uint64_t n) {

@@ -143,8 +143,6 @@ void CurveTablesRefresh(const MyPlugin *instance, SynthRenderState *state) {
   }
 }
 
-bool FloatSame(float a, float b) { return memcmp(&a, &b, sizeof(float)) == 0; }
-
 // Moves value toward target by at most step, without overshooting.
 float SlewToward(float value, float target, float step) {
   if (value < target) return value + step < target ? value + step : target;
