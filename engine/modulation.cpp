@@ -123,17 +123,18 @@ const float SynthLfoBeats[27] = {32,        24,   21.333334f, 16,   12,         
                                  0.125f,    0.09375f, 0.083333336f};
 
 void SynthSlotTableBuild(SynthSlotTable *slots, const float *parameters) {
+  uint32_t active = 0;
   for (int s = 0; s < SYNTH_SLOT_COUNT; s++) {
     const SynthSlotInfo &info = SynthSlots[s];
-    slots->source[s] = info.sourceParameter >= 0 ? SynthParameterIndex(parameters[info.sourceParameter]) - 1
-                                                 : info.fixedSource;
-    slots->destination[s] = SynthParameterIndex(parameters[info.destinationParameter]) - 1;
+    int32_t source = info.sourceParameter >= 0 ? SynthParameterIndex(parameters[info.sourceParameter]) - 1
+                                               : info.fixedSource;
+    int32_t destination = SynthParameterIndex(parameters[info.destinationParameter]) - 1;
+    slots->source[s] = source;
+    slots->destination[s] = destination;
+    if (source >= 0 && source < SYNTH_SOURCE_COUNT && ParameterIndexIsValid(destination)) active |= 1u << s;
   }
   slots->readSources = ~0u;
-  slots->active = 0;
-  for (int s = 0; s < SYNTH_SLOT_COUNT; s++)
-    if (slots->source[s] >= 0 && slots->source[s] < SYNTH_SOURCE_COUNT && ParameterIndexIsValid(slots->destination[s]))
-      slots->active |= 1u << s;
+  slots->active = active;
 }
 
 uint32_t SynthSlotReadSources(const SynthSlotTable *slots) {
