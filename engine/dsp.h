@@ -1,8 +1,9 @@
 // Small arithmetic the render shares: the fractional part of a phase, the
-// trapezoidal one-pole step, the settling of tiny states and the rate guard.
+// trapezoidal one-pole step, the settling of tiny states, the rate guard.
 #pragma once
 #include <float.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "base/clamp.h"
 
@@ -14,6 +15,10 @@ constexpr float SYNTH_SAMPLE_RATE_LIMIT = 1e7f;
 inline bool SynthSampleRateIsValid(float rate) {
   return rate >= SYNTH_SAMPLE_RATE_MINIMUM && rate < SYNTH_SAMPLE_RATE_LIMIT;
 }
+
+// The same bits (-0 is not +0; a NaN is itself): a step that gives back its
+// state's bits is a fixed point, and every later step leaves it there too.
+inline bool FloatSame(float a, float b) { return memcmp(&a, &b, sizeof(float)) == 0; }
 
 // Fractional part, truncated toward zero (negative values keep their sign).
 // Non-finite or huge values (a zero tempo, say) give 0; above 2^24 every float

@@ -91,8 +91,14 @@ bool RingPairEnsure(SynthRingBuffer *left, SynthRingBuffer *right, uint32_t capa
 
 // Linear interpolation at a fractional position, negative positions counted
 // back from the end.
-inline float RingRead(const SynthRingBuffer *ring, float position) {
-  uint32_t capacity = ring->capacity;
+// Where a read falls in a ring of some capacity: the two samples and the
+// fraction between them.
+struct RingSpot {
+  uint32_t i0, i1;
+  float fraction;
+};
+
+inline RingSpot RingSpotAt(uint32_t capacity, float position) {
   float size = static_cast<float>(capacity);
   if (position < 0) position += size;
   if (!(position >= 0 && position < size)) position = 0;  // NaN, or beyond the ring
@@ -100,8 +106,15 @@ inline float RingRead(const SynthRingBuffer *ring, float position) {
   uint32_t i1 = static_cast<uint32_t>(position + 1);
   if (i0 >= capacity) i0 = 0;
   if (i1 >= capacity) i1 = 0;
-  float fraction = position - static_cast<float>(static_cast<uint32_t>(position));
-  return ring->data[i0] + fraction * (ring->data[i1] - ring->data[i0]);
+  return {i0, i1, position - static_cast<float>(static_cast<uint32_t>(position))};
+}
+
+inline float RingReadSpot(const SynthRingBuffer *ring, RingSpot spot) {
+  return ring->data[spot.i0] + spot.fraction * (ring->data[spot.i1] - ring->data[spot.i0]);
+}
+
+inline float RingRead(const SynthRingBuffer *ring, float position) {
+  return RingReadSpot(ring, RingSpotAt(ring->capacity, position));
 }
 
 inline void RingWrite(SynthRingBuffer *ring, float value) {
@@ -411,6 +424,12 @@ bool PatternDelayProcess(SynthEffectsState *effects, const EffectContext *contex
     return true;
   }
 
+  // Rings in step with taps at the same offsets read both channels at the
+  // same spots: each spot is found once for the two.
+  bool shared = delay->left.capacity == delay->right.capacity &&
+                delay->left.writePosition == delay->right.writePosition && countLeft == countRight;
+  for (int32_t k = 0; shared && k < countLeft; k++) shared = tapsLeft[k].offset == tapsRight[k].offset;
+
   for (uint32_t j = 0; j < n; j++) {
     float tri = LfoTriangle(delay->phase);
     delay->phase = LfoPhaseStep(delay->phase, increment);
@@ -420,11 +439,19 @@ bool PatternDelayProcess(SynthEffectsState *effects, const EffectContext *contex
     float nextLeft = static_cast<float>(delay->left.writePosition);
     float nextRight = static_cast<float>(delay->right.writePosition);
     float wetLeft = dryLeft * left[j];
-    for (int32_t k = 0; k < countLeft; k++)
-      wetLeft += tapsLeft[k].level * RingRead(&delay->left, nextLeft - tapsLeft[k].offset - modulation);
     float wetRight = dryRight * right[j];
-    for (int32_t k = 0; k < countRight; k++)
-      wetRight += tapsRight[k].level * RingRead(&delay->right, nextRight - tapsRight[k].offset - modulation);
+    if (shared) {
+      for (int32_t k = 0; k < countLeft; k++) {
+        RingSpot spot = RingSpotAt(delay->left.capacity, nextLeft - tapsLeft[k].offset - modulation);
+        wetLeft += tapsLeft[k].level * RingReadSpot(&delay->left, spot);
+        wetRight += tapsRight[k].level * RingReadSpot(&delay->right, spot);
+      }
+    } else {
+      for (int32_t k = 0; k < countLeft; k++)
+        wetLeft += tapsLeft[k].level * RingRead(&delay->left, nextLeft - tapsLeft[k].offset - modulation);
+      for (int32_t k = 0; k < countRight; k++)
+        wetRight += tapsRight[k].level * RingRead(&delay->right, nextRight - tapsRight[k].offset - modulation);
+    }
 
     // One-pole low pass in trapezoidal form; wet minus it is the high pass.
     float y = OnePoleStep(wetLeft, &delay->highPassLeft, g);

@@ -4,22 +4,40 @@
 // where the rounding goes by parity): the phase moves by one fixed step until
 // a sum would reach the binade's end. Those runs are taken whole; every other
 // step (a wrap, a binade's end, a tie, an odd phase or increment) is taken one
-// at a time with LfoPhaseStep itself.
+// at a time with the stepper itself.
 #include "engine/lfo_phase.h"
 
 #include <float.h>
 #include <math.h>
+#include <string.h>
 
-float LfoPhaseSkip(float phase, float increment, uint64_t n) {
+namespace {
+
+// 2^e for an exponent in the normal range of a double, built from its bits.
+inline double PowerOfTwo(int e) {
+  uint64_t bits = static_cast<uint64_t>(e + 1023) << 52;
+  double value;
+  memcpy(&value, &bits, sizeof(value));
+  return value;
+}
+
+}  // namespace
+
+float LfoPhaseSkipWith(float phase, float increment, uint64_t n, LfoPhaseStepper stepper) {
   // Runs only for an increment of normal size below a quarter of a cycle.
   const bool runs = increment >= FLT_MIN && increment < 0.25f;
+  // A few steps cost less than finding a run.
+  if (n <= 8) {
+    for (; n > 0; n--) phase = stepper(phase, increment);
+    return phase;
+  }
   while (n > 0) {
     if (runs && phase >= FLT_MIN && phase < 1) {
-      int exponent;
-      frexpf(phase, &exponent);                 // phase in [2^(e-1), 2^e), e <= 0
-      const double top = ldexp(1.0, exponent);  // the binade's end, at most 1
-      const double unit = ldexp(1.0, exponent - 24);
-      const double q = increment / unit;  // exact: a float over a power of two
+      uint32_t bits;
+      memcpy(&bits, &phase, sizeof(bits));
+      const int exponent = static_cast<int>(bits >> 23) - 126;  // phase in [2^(e-1), 2^e), e <= 0
+      const double top = PowerOfTwo(exponent);                  // the binade's end, at most 1
+      const double q = increment * PowerOfTwo(24 - exponent);  // increment / unit, exact
       if (q - floor(q) != 0.5) {
         float next = phase + increment;
         const double step = static_cast<double>(next) - static_cast<double>(phase);
@@ -41,7 +59,7 @@ float LfoPhaseSkip(float phase, float increment, uint64_t n) {
         }
       }
     }
-    phase = LfoPhaseStep(phase, increment);
+    phase = stepper(phase, increment);
     n--;
   }
   return phase;

@@ -5,6 +5,7 @@
 #include "engine/dsp.h"
 #include "engine/fast_math.h"
 #include "engine/instance.h"
+#include "engine/lfo_phase.h"
 
 #include <float.h>
 #include <math.h>
@@ -36,6 +37,76 @@ constexpr SynthSlotInfo SlotInfo(int slot) {
 // 32 × t^5 seconds.
 inline float EnvelopeTime(float t) { return 32.0f * t * t * t * t * t; }
 
+// Sustain holds for good until a release: with stage times that are not
+// negative (or NaN) the time since the start never falls back below the sum
+// of the stages before it, so a step would only set the level.
+bool EnvelopeHoldsSustain(const SynthEnvelopeState *envelope, const SynthEnvelopeSettings *settings,
+                          float sampleRate) {
+  return envelope->stage == ENVELOPE_SUSTAIN && !(settings->delay < 0) && !(settings->attack < 0) &&
+         !(settings->hold < 0) && !(settings->decay < 0) && !(sampleRate < 0);
+}
+
+float LfoPeriod(const SynthModulators *modulators, int k, const MyPlugin *instance) {
+  float rate = modulators->lfoRate[k];
+  if (instance->renderParameters[PARAM_LFO_1_RATE_TEMPO_SYNC + k] > 0.5f) {
+    int32_t division = SynthParameterIndex(rate * 26.9973f);
+    division = Clamp(division, 0, 26);
+    return instance->samplesPerBeat * SynthLfoBeats[division];
+  }
+  return instance->sampleRate / (100 * rate * rate * rate * rate);
+}
+
+void LfoAdvance(SynthLfoState *lfo, float increment, bool loop) {
+  lfo->phase += increment;
+  if (lfo->phase > 1) {
+    lfo->looped = 1;
+    lfo->phase = loop ? Frac(lfo->phase) : 1;
+  }
+}
+
+inline float MathPhaseIncrement(float r, uint32_t pieceLength, float sampleRate) {
+  return r * r * r * r * pieceLength * 100 / sampleRate;
+}
+
+// The smoothing coefficient depends on the setting, the piece length and the
+// rate only; it is computed again when one of them changed.
+void MathCoefficientRefresh(SynthMathState *math, float smoothing, uint32_t pieceLength, float sampleRate) {
+  if (math->coefficientLength == pieceLength && math->coefficientSmoothing == smoothing &&
+      math->coefficientRate == sampleRate)
+    return;
+  float q = smoothing * 1.5f;
+  q *= q;
+  float f = pieceLength * 200 / (sampleRate * (1 + 399 * q * q));
+  float t = tanf(3.1415925f * Clamp(f, 0.0f, 0.48f));
+  math->smoothCoefficient = t / (1 + t);
+  math->coefficientLength = pieceLength;
+  math->coefficientSmoothing = smoothing;
+  math->coefficientRate = sampleRate;
+}
+
+float MathSmooth(SynthMathState *math) {
+  float y = OnePoleStep(math->held, &math->smoothState, math->smoothCoefficient);
+  OnePoleSettle(&math->smoothState, math->smoothCoefficient);
+  return y;
+}
+
+// The seed after n draws: the generator's multiplier and increment composed
+// by squaring, the same as n steps one by one (arithmetic modulo 2^32).
+uint32_t RandomSeedSkip(uint32_t seed, uint64_t n) {
+  uint32_t multiplier = 1103515245u, increment = 12345u;
+  uint32_t totalMultiplier = 1, totalIncrement = 0;
+  while (n > 0) {
+    if (n & 1) {
+      totalMultiplier *= multiplier;
+      totalIncrement = totalIncrement * multiplier + increment;
+    }
+    increment = increment * multiplier + increment;
+    multiplier *= multiplier;
+    n >>= 1;
+  }
+  return seed * totalMultiplier + totalIncrement;
+}
+
 }  // namespace
 
 const SynthSlotInfo SynthSlots[SYNTH_SLOT_COUNT] = {
@@ -51,23 +122,19 @@ const float SynthLfoBeats[27] = {32,        24,   21.333334f, 16,   12,         
                                  0.75f,     0.6666667f, 0.5f, 0.375f, 0.33333334f, 0.25f, 0.1875f, 0.16666667f,
                                  0.125f,    0.09375f, 0.083333336f};
 
-int32_t SynthParameterIndex(float value) {
-  if (!(value > -1e6f && value < 1e6f)) return -1;
-  return static_cast<int32_t>(value);
-}
-
 void SynthSlotTableBuild(SynthSlotTable *slots, const float *parameters) {
+  uint32_t active = 0;
   for (int s = 0; s < SYNTH_SLOT_COUNT; s++) {
     const SynthSlotInfo &info = SynthSlots[s];
-    slots->source[s] = info.sourceParameter >= 0 ? SynthParameterIndex(parameters[info.sourceParameter]) - 1
-                                                 : info.fixedSource;
-    slots->destination[s] = SynthParameterIndex(parameters[info.destinationParameter]) - 1;
+    int32_t source = info.sourceParameter >= 0 ? SynthParameterIndex(parameters[info.sourceParameter]) - 1
+                                               : info.fixedSource;
+    int32_t destination = SynthParameterIndex(parameters[info.destinationParameter]) - 1;
+    slots->source[s] = source;
+    slots->destination[s] = destination;
+    if (source >= 0 && source < SYNTH_SOURCE_COUNT && ParameterIndexIsValid(destination)) active |= 1u << s;
   }
   slots->readSources = ~0u;
-  slots->active = 0;
-  for (int s = 0; s < SYNTH_SLOT_COUNT; s++)
-    if (slots->source[s] >= 0 && slots->source[s] < SYNTH_SOURCE_COUNT && ParameterIndexIsValid(slots->destination[s]))
-      slots->active |= 1u << s;
+  slots->active = active;
 }
 
 uint32_t SynthSlotReadSources(const SynthSlotTable *slots) {
@@ -143,11 +210,7 @@ float SynthEnvelopeStep(SynthEnvelopeState *envelope, const SynthEnvelopeSetting
     envelope->progress = 0;
     envelope->releaseStart = envelope->value;
   }
-  // Sustain holds for good until a release: with stage times that are not
-  // negative (or NaN) the time since the start never falls back below the sum
-  // of the stages before it, so the steps below would only set the level.
-  if (!released && envelope->stage == ENVELOPE_SUSTAIN && !(settings->delay < 0) && !(settings->attack < 0) &&
-      !(settings->hold < 0) && !(settings->decay < 0) && !(sampleRate < 0)) {
+  if (!released && EnvelopeHoldsSustain(envelope, settings, sampleRate)) {
     envelope->value = settings->sustain < 1 ? settings->sustain : 1;
     return before;
   }
@@ -205,7 +268,7 @@ float SynthMathStep(SynthModulators *modulators, int unit, uint32_t pieceLength,
   SynthMathState *math = &modulators->math[unit];
   float r = modulators->mathSettings[unit].rate;
   float sampleRate = instance->sampleRate;
-  math->phase += r * r * r * r * pieceLength * 100 / sampleRate;
+  math->phase += MathPhaseIncrement(r, pieceLength, sampleRate);
   if (r == 1 || math->phase >= 1 || !math->started) {
     int32_t source = SynthParameterIndex(instance->renderParameters[PARAM_MATH_1_SOURCE + unit]) - 1;
     math->held = source >= 0 && source < SYNTH_SOURCE_COUNT ? modulators->sources[source] : 0;
@@ -215,23 +278,8 @@ float SynthMathStep(SynthModulators *modulators, int unit, uint32_t pieceLength,
       math->smoothState = math->held;
     }
   }
-  // The smoothing coefficient depends on the setting, the piece length and
-  // the rate only; it is computed again when one of them changed.
-  float smoothing = modulators->mathSettings[unit].smoothing;
-  if (!(math->coefficientLength == pieceLength && math->coefficientSmoothing == smoothing &&
-        math->coefficientRate == sampleRate)) {
-    float q = smoothing * 1.5f;
-    q *= q;
-    float f = pieceLength * 200 / (sampleRate * (1 + 399 * q * q));
-    float t = tanf(3.1415925f * Clamp(f, 0.0f, 0.48f));
-    math->smoothCoefficient = t / (1 + t);
-    math->coefficientLength = pieceLength;
-    math->coefficientSmoothing = smoothing;
-    math->coefficientRate = sampleRate;
-  }
-  float G = math->smoothCoefficient;
-  float y = OnePoleStep(math->held, &math->smoothState, G);
-  OnePoleSettle(&math->smoothState, G);
+  MathCoefficientRefresh(math, modulators->mathSettings[unit].smoothing, pieceLength, sampleRate);
+  float y = MathSmooth(math);
   if (!evaluate) return 0;
   const Curve *curves = instance->extras ? instance->extras->curves : SynthDefaultCurves();
   float shaped = SynthCurveEvaluate(curves, 13 + unit, false, y >= 0 ? y : -y);
@@ -261,20 +309,7 @@ float SynthModulatorsStep(SynthModulators *modulators, bool released, uint32_t p
       sources[MOD_SOURCE_LFO_1 + k] = v;
       sources[MOD_SOURCE_LFO_1_BIPOLAR + k] = 2 * v - 1;
     }
-    float rate = modulators->lfoRate[k];
-    float period;
-    if (parameters[PARAM_LFO_1_RATE_TEMPO_SYNC + k] > 0.5f) {
-      int32_t division = SynthParameterIndex(rate * 26.9973f);
-      division = Clamp(division, 0, 26);
-      period = instance->samplesPerBeat * SynthLfoBeats[division];
-    } else {
-      period = instance->sampleRate / (100 * rate * rate * rate * rate);
-    }
-    lfo->phase += pieceLength / period;
-    if (lfo->phase > 1) {
-      lfo->looped = 1;
-      lfo->phase = parameters[PARAM_LFO_1_LOOP + k] > 0.5f ? Frac(lfo->phase) : 1;
-    }
+    LfoAdvance(lfo, pieceLength / LfoPeriod(modulators, k, instance), parameters[PARAM_LFO_1_LOOP + k] > 0.5f);
   }
   for (int m = 0; m < 2; m++) {
     bool evaluate = (read >> (MOD_SOURCE_MATH_1 + m)) & 1;
@@ -296,4 +331,70 @@ float SynthModulatorsStep(SynthModulators *modulators, bool released, uint32_t p
 void SynthModulatorsRestore(const SynthSlotTable *slots, const float saved[SYNTH_SLOT_COUNT], float *parameters) {
   for (int s = SYNTH_SLOT_COUNT - 1; slots->active && s >= 0; s--)
     if (SynthSlotIsActive(slots, s)) parameters[slots->destination[s]] = saved[s];
+}
+
+void SynthModulatorsStepRun(SynthModulators *modulators, uint32_t pieceLength, uint64_t count, MyPlugin *instance,
+                            const SynthSlotTable *slots) {
+  const float *parameters = instance->renderParameters;
+  const float sampleRate = instance->sampleRate;
+  bool sourcesRead = slots->active || slots->readSources;
+  for (int m = 0; m < 2; m++) {
+    int32_t source = SynthParameterIndex(parameters[PARAM_MATH_1_SOURCE + m]) - 1;
+    sourcesRead |= source >= 0 && source < SYNTH_SOURCE_COUNT;
+  }
+  if (sourcesRead || count < 2) {
+    float saved[SYNTH_SLOT_COUNT];
+    for (uint64_t i = 0; i < count; i++)
+      SynthModulatorsStep(modulators, false, pieceLength, instance, slots, saved);
+    return;
+  }
+  // Nothing reads a source: every modulator moves on its own, and only the
+  // sources of the last piece remain.
+  float *sources = modulators->sources;
+  modulators->noiseSeed = RandomSeedSkip(modulators->noiseSeed, 3 * (count - 1));
+  for (int i = 0; i < 3; i++) sources[MOD_SOURCE_NOISE_1 + i] = SynthRandomUniform(&modulators->noiseSeed);
+
+  for (int e = 0; e < 4; e++) {
+    SynthEnvelopeState *envelope = &modulators->envelope[e];
+    const SynthEnvelopeSettings *settings = &modulators->envelopeSettings[e];
+    for (uint64_t i = 0; i < count; i++) {
+      if (i > 0 && EnvelopeHoldsSustain(envelope, settings, sampleRate)) {
+        // Each later step returns the level the one before it set.
+        sources[MOD_SOURCE_AMP_ENVELOPE + e] = envelope->value;
+        break;
+      }
+      sources[MOD_SOURCE_AMP_ENVELOPE + e] = SynthEnvelopeStep(envelope, settings, false, pieceLength, sampleRate);
+    }
+  }
+
+  for (int k = 0; k < 3; k++) {
+    SynthLfoState *lfo = &modulators->lfo[k];
+    float increment = pieceLength / LfoPeriod(modulators, k, instance);
+    bool loop = parameters[PARAM_LFO_1_LOOP + k] > 0.5f;
+    uint64_t i = 0;
+    for (; i < count && !lfo->looped; i++) LfoAdvance(lfo, increment, loop);
+    if (i < count) lfo->phase = LfoPhaseSkipWith(lfo->phase, increment, count - i,
+                                                 loop ? LfoPhaseStepLooping : LfoPhaseStepOnce);
+  }
+
+  for (int m = 0; m < 2; m++) {
+    SynthMathState *math = &modulators->math[m];
+    float r = modulators->mathSettings[m].rate;
+    float increment = MathPhaseIncrement(r, pieceLength, sampleRate);
+    // With no source a sample-and-hold takes +0; from a started unit holding
+    // +0 with a phase in 0..1, a step is the phase step of the effects' LFOs.
+    if (!(math->started && FloatSame(math->held, 0) && math->phase >= 0 && math->phase < 1 && increment >= 0 &&
+          increment < 1)) {
+      for (uint64_t i = 0; i < count; i++) SynthMathStep(modulators, m, pieceLength, instance, false);
+      continue;
+    }
+    math->phase = LfoPhaseSkip(math->phase, increment, count);
+    MathCoefficientRefresh(math, modulators->mathSettings[m].smoothing, pieceLength, sampleRate);
+    for (uint64_t i = 0; i < count; i++) {
+      float before = math->smoothState;
+      MathSmooth(math);
+      if (FloatSame(before, math->smoothState)) break;  // a fixed point: the later steps leave it too
+    }
+  }
+  modulators->ampEnd = modulators->envelope[0].value;
 }

@@ -23,7 +23,10 @@ extern const float SynthLfoBeats[27];
 
 // A discrete parameter value as an index: (int) value, or -1 for NaN or a
 // value far outside any range.
-int32_t SynthParameterIndex(float value);
+inline int32_t SynthParameterIndex(float value) {
+  if (!(value > -1e6f && value < 1e6f)) return -1;
+  return static_cast<int32_t>(value);
+}
 
 void SynthSlotTableBuild(SynthSlotTable *slots, const float *parameters);
 bool SynthSlotIsActive(const SynthSlotTable *slots, int slot);
@@ -38,6 +41,11 @@ void SynthEnvelopeLoad(SynthEnvelopeSettings *settings, const float *parameters,
 // old values) and returns the amp envelope's value at the start of the piece.
 float SynthModulatorsStep(SynthModulators *modulators, bool released, uint32_t pieceLength, MyPlugin *instance,
                           const SynthSlotTable *slots, float saved[SYNTH_SLOT_COUNT]);
+// What count calls of SynthModulatorsStep (not released, pieces of one
+// length, the settings unchanged) leave, in less time when no slot or Math
+// unit reads a source; the slots' destinations are not touched.
+void SynthModulatorsStepRun(SynthModulators *modulators, uint32_t pieceLength, uint64_t count, MyPlugin *instance,
+                            const SynthSlotTable *slots);
 // Puts back the values the step saved.
 void SynthModulatorsRestore(const SynthSlotTable *slots, const float saved[SYNTH_SLOT_COUNT], float *parameters);
 float SynthEnvelopeStep(SynthEnvelopeState *envelope, const SynthEnvelopeSettings *settings, bool released,

@@ -219,17 +219,31 @@ bool SilenceRender(MyPlugin *instance, SynthRenderState *state, const SynthSlotT
     uint32_t intended = state->lastPieceLength == SYNTH_CONTROL_BLOCK ? SYNTH_CONTROL_BLOCK
                                                                       : SYNTH_CONTROL_BLOCK - state->lastPieceLength;
     uint32_t n = frames - position < intended ? static_cast<uint32_t>(frames - position) : intended;
+    // Once loaded, the whole pieces that follow share one length and settings:
+    // the modulators take them as one run.
+    uint64_t count = loaded && n == SYNTH_CONTROL_BLOCK ? (frames - position) / SYNTH_CONTROL_BLOCK : 1;
     state->lastPieceLength = n;
-    instance->smoothedPitchBend = SlewToward(instance->smoothedPitchBend, instance->pitchBend, 5.0f * n / sampleRate);
-    float saved[SYNTH_SLOT_COUNT];
-    SynthModulatorsStep(&state->global, false, n, instance, slots, saved);
+    for (uint64_t i = 0; i < count; i++) {
+      float bend = SlewToward(instance->smoothedPitchBend, instance->pitchBend, 5.0f * n / sampleRate);
+      bool settled = FloatSame(bend, instance->smoothedPitchBend);
+      instance->smoothedPitchBend = bend;
+      if (settled) break;  // a fixed point: the later pieces leave it too
+    }
+    if (count > 1) {
+      SynthModulatorsStepRun(&state->global, n, count, instance, slots);
+    } else {
+      float saved[SYNTH_SLOT_COUNT];
+      SynthModulatorsStep(&state->global, false, n, instance, slots, saved);
+    }
     if (n == intended && !loaded) {
       SynthModulatorsLoad(&state->global, p);
       loaded = true;
     }
-    state->sampleCounter += n;
-    state->timelineCounter += n;
-    position += n;
+    for (uint64_t i = 0; i < count; i++) {
+      state->sampleCounter += n;
+      state->timelineCounter += n;
+    }
+    position += count * n;
   }
   state->silentRenders++;
   return true;

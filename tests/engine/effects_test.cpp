@@ -660,6 +660,50 @@ TEST_F(EffectsTest, PatternDelayLevelsStereoAndHighPass) {
   }
 }
 
+// Each channel echoes only its own input, bit for bit as when both channels
+// carry it: with the same taps on both sides (the default levels, mono, or
+// stereo with equal columns) and with taps of their own.
+TEST_F(EffectsTest, PatternDelayChannelsEchoOnlyTheirOwnInput) {
+  struct Case {
+    const char *name;
+    float stereo;
+    bool equalColumns, ownTaps;
+  } cases[] = {{"default levels", 0, false, false},
+               {"stereo, equal columns", 1, true, false},
+               {"mono, own columns", 0, false, true},
+               {"stereo, own taps", 1, false, true}};
+  const std::vector<float> a = Noise(20000, 0.5f), b = Sine(310, 0.4f, 20000);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Use(EFFECT_PATTERN_DELAY, 1);
+    Set(PARAM_PATTERN_DELAY_MIX_2, 0.8f);
+    Set(PARAM_PATTERN_DELAY_STEREO_2, c.stereo);
+    float(*levels)[2] = instance->extras->patternDelayLevels[1];
+    memcpy(levels, PatternDelayDefaultLevels, sizeof(instance->extras->patternDelayLevels[1]));
+    if (c.equalColumns) levels[1][0] = levels[1][1] = 0.3f;
+    if (c.ownTaps) {
+      levels[3][0] = 0.6f;
+      levels[5][1] = 0.7f;
+    }
+    auto render = [&](const std::vector<float> &l, const std::vector<float> &r, std::vector<float> *outLeft,
+                      std::vector<float> *outRight) {
+      SynthEffectsReset(&effects);
+      effects.patternDelay[1] = {};  // the high pass and the phase from the start too
+      timeline = 0;
+      *outLeft = l;
+      *outRight = r;
+      Process(*outLeft, *outRight, 37);
+    };
+    std::vector<float> left, right, aLeft, aRight, bLeft, bRight;
+    render(a, b, &left, &right);
+    render(a, a, &aLeft, &aRight);
+    render(b, b, &bLeft, &bRight);
+    EXPECT_EQ(memcmp(left.data(), aLeft.data(), left.size() * sizeof(float)), 0);
+    EXPECT_EQ(memcmp(right.data(), bRight.data(), right.size() * sizeof(float)), 0);
+    EXPECT_GT(AudioRms(right.data(), right.size(), 15000, 5000), 0.05);
+  }
+}
+
 // Mix 0 writes and changes nothing (no buffer at all); disabling frees.
 TEST_F(EffectsTest, PatternDelayMixZeroAndDisableFree) {
   Use(EFFECT_PATTERN_DELAY);

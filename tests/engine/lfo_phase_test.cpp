@@ -11,10 +11,19 @@
 
 namespace {
 
-float Stepped(float phase, float increment, uint64_t n) {
-  for (uint64_t i = 0; i < n; i++) phase = LfoPhaseStep(phase, increment);
+float Stepped(float phase, float increment, uint64_t n, LfoPhaseStepper step) {
+  for (uint64_t i = 0; i < n; i++) phase = step(phase, increment);
   return phase;
 }
+
+struct Stepper {
+  const char *name;
+  LfoPhaseStepper step;
+};
+
+// The effects' LFOs, the modulators' looping and one-shot LFOs.
+const Stepper Steppers[] = {{"wrap at 1", LfoPhaseStep}, {"wrap past 1", LfoPhaseStepLooping},
+                            {"stop at 1", LfoPhaseStepOnce}};
 
 }  // namespace
 
@@ -35,14 +44,18 @@ TEST(LfoPhase, SkipGivesTheStepsBitForBit) {
                           1e-30f, 0.999f, 1.0f, -0.2f, NAN};
   const uint64_t counts[] = {0, 1, 2, 7, 31, 256, 4096, 100000, 1500000};
   int differences = 0;
-  for (float increment : increments)
-    for (float phase : phases)
-      for (uint64_t n : counts) {
-        if (n > 4096 && !(increment > 1e-9f && increment < 0.25f)) continue;  // the loop is the slow part
-        float expected = Stepped(phase, increment, n), actual = LfoPhaseSkip(phase, increment, n);
-        if (memcmp(&expected, &actual, sizeof(float)) != 0 && differences++ < 5)
-          ADD_FAILURE() << "phase " << phase << ", increment " << increment << ", " << n << " steps: " << expected
-                        << " expected, " << actual;
-      }
+  for (const Stepper &stepper : Steppers)
+    for (float increment : increments)
+      for (float phase : phases)
+        for (uint64_t n : counts) {
+          if (n > 4096 && !(increment > 1e-9f && increment < 0.25f)) continue;  // the loop is the slow part
+          if (n > 100000 && stepper.step != LfoPhaseStep) continue;
+          float expected = Stepped(phase, increment, n, stepper.step);
+          float actual = stepper.step == LfoPhaseStep ? LfoPhaseSkip(phase, increment, n)
+                                                      : LfoPhaseSkipWith(phase, increment, n, stepper.step);
+          if (memcmp(&expected, &actual, sizeof(float)) != 0 && differences++ < 5)
+            ADD_FAILURE() << stepper.name << ": phase " << phase << ", increment " << increment << ", " << n
+                          << " steps: " << expected << " expected, " << actual;
+        }
   EXPECT_EQ(differences, 0);
 }

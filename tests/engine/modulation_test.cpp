@@ -300,3 +300,104 @@ TEST(ModulationAudio, AmpEnvelopeAttackTimeMeasuredInTheOutput) {
   EXPECT_NEAR(half / full, 0.5, 0.02);
   OfflineHostDestroy(&host);
 }
+
+namespace {
+
+struct RunCase {
+  const char *name;
+  std::vector<std::pair<int32_t, float>> settings;
+  int lead;  // pieces stepped one by one before the run
+  std::vector<std::pair<int32_t, float>> reload = {};  // then set and loaded
+};
+
+// Every field a later piece or the unit displays can read.
+std::string ModulatorsDifference(const SynthModulators &a, const SynthModulators &b) {
+  auto same = [](float x, float y) { return memcmp(&x, &y, sizeof(float)) == 0; };
+  for (int k = 0; k < 3; k++)
+    if (!same(a.lfo[k].phase, b.lfo[k].phase) || a.lfo[k].looped != b.lfo[k].looped)
+      return "LFO " + std::to_string(k + 1);
+  for (int e = 0; e < 4; e++) {
+    const SynthEnvelopeState &x = a.envelope[e], &y = b.envelope[e];
+    if (!same(x.value, y.value) || !same(x.releaseStart, y.releaseStart) || !same(x.progress, y.progress) ||
+        x.stage != y.stage || x.releaseEnded != y.releaseEnded || !same(x.releaseEndCurve, y.releaseEndCurve))
+      return "envelope " + std::to_string(e);
+  }
+  for (int m = 0; m < 2; m++) {
+    const SynthMathState &x = a.math[m], &y = b.math[m];
+    if (!same(x.phase, y.phase) || !same(x.held, y.held) || !same(x.smoothState, y.smoothState) ||
+        !same(x.smoothCoefficient, y.smoothCoefficient) || x.coefficientLength != y.coefficientLength ||
+        x.started != y.started)
+      return "Math " + std::to_string(m + 1);
+  }
+  for (int s = 0; s < SYNTH_SOURCE_COUNT; s++)
+    if (!same(a.sources[s], b.sources[s])) return "source " + std::to_string(s);
+  if (a.noiseSeed != b.noiseSeed) return "noise seed";
+  if (!same(a.ampEnd, b.ampEnd)) return "amp envelope end";
+  return "";
+}
+
+}  // namespace
+
+// A run of pieces leaves the modulators as the same pieces stepped one by one:
+// LFOs looping, one-shot, before their first loop, free and synced, Math units
+// settled and smoothing, held values and sources that make it step piece by
+// piece, envelopes in every stage.
+TEST_F(ModulationTest, RunOfPiecesGivesTheStepsBitForBit) {
+  const RunCase cases[] = {
+      {"default", {}, 0},
+      {"default, long since started", {}, 3000},
+      {"one-shot and free LFOs",
+       {{PARAM_LFO_1_LOOP, 0}, {PARAM_LFO_2_RATE_TEMPO_SYNC, 0}, {PARAM_LFO_2_RATE, 0.83f},
+        {PARAM_LFO_3_RATE_TEMPO_SYNC, 0}, {PARAM_LFO_3_RATE, 0.07f}, {PARAM_LFO_3_LOOP, 0}},
+       5},
+      {"fast synced LFOs", {{PARAM_LFO_1_RATE, 1}, {PARAM_LFO_2_RATE, 0.97f}, {PARAM_LFO_3_RATE, 0}}, 1},
+      {"LFO rates out of range", {{PARAM_LFO_1_RATE_TEMPO_SYNC, 0}, {PARAM_LFO_1_RATE, 0}, {PARAM_LFO_2_RATE_TEMPO_SYNC, 0},
+                                  {PARAM_LFO_2_RATE, NAN}, {PARAM_LFO_3_RATE_TEMPO_SYNC, 0}, {PARAM_LFO_3_RATE, 3}},
+       2},
+      {"Math units sampling often and smoothing",
+       {{PARAM_MATH_1_SH_RATE, 1}, {PARAM_MATH_1_SMOOTHING, 0.9f}, {PARAM_MATH_2_SH_RATE, 0.71f},
+        {PARAM_MATH_2_SMOOTHING, 0.4f}},
+       1},
+      {"Math unit reading noise", {{PARAM_MATH_1_SOURCE, 1 + MOD_SOURCE_NOISE_1}, {PARAM_MATH_1_SMOOTHING, 0.6f}}, 1},
+      {"Math unit reading the other", {{PARAM_MATH_2_SOURCE, 1 + MOD_SOURCE_MATH_1}, {PARAM_MATH_1_SH_RATE, 0.5f}}, 1},
+      {"envelopes in delay, attack, hold and decay",
+       {{PARAM_ENVELOPE_1_DELAY_TIME, 0.45f}, {PARAM_ENVELOPE_2_ATTACK_TIME, 0.5f}, {PARAM_ENVELOPE_3_HOLD_TIME, 0.4f},
+        {PARAM_ENVELOPE_3_DECAY_TIME, 0.55f}, {PARAM_AMP_ATTACK_TIME, 0.3f}},
+       2},
+      {"negative envelope times", {{PARAM_ENVELOPE_1_DECAY_TIME, -0.5f}, {PARAM_ENVELOPE_2_SUSTAIN_LEVEL, 2}}, 4},
+      {"settings loaded in sustain",
+       {},
+       400,
+       {{PARAM_ENVELOPE_1_SUSTAIN_LEVEL, 0.3f}, {PARAM_AMP_SUSTAIN_LEVEL, 0.2f}, {PARAM_LFO_1_RATE, 0.8f},
+        {PARAM_MATH_1_SMOOTHING, 0.5f}, {PARAM_MATH_2_SH_RATE, 0.9f}}},
+  };
+  const uint32_t lengths[] = {32, 7};
+  const uint64_t counts[] = {2, 3, 8, 1000, 40000};
+  for (const RunCase &c : cases)
+    for (uint32_t length : lengths)
+      for (uint64_t count : counts) {
+        InstanceEngineDestroy(instance);
+        memset(static_cast<void *>(instance), 0, sizeof(MyPlugin));
+        InstanceEngineInitialise(instance);
+        instance->sampleRate = 48000;
+        instance->samplesPerBeat = 24000;
+        for (const auto &s : c.settings) instance->renderParameters[s.first] = s.second;
+        slots = {};
+        SynthSlotTableBuild(&slots, instance->renderParameters);
+        slots.readSources = SynthSlotReadSources(&slots);
+        memset(&modulators, 0, sizeof(modulators));
+        SynthVoiceModulatorsStart(&modulators, instance, true, nullptr);
+        modulators.noiseSeed = 0x9e3779b9u;
+        for (int i = 0; i < c.lead; i++) Step();
+        for (const auto &s : c.reload) instance->renderParameters[s.first] = s.second;
+        SynthModulatorsLoad(&modulators, instance->renderParameters);
+        SynthModulators expected = modulators;
+        for (uint64_t i = 0; i < count; i++) {
+          float saved[SYNTH_SLOT_COUNT];
+          SynthModulatorsStep(&expected, false, length, instance, &slots, saved);
+        }
+        SynthModulatorsStepRun(&modulators, length, count, instance, &slots);
+        EXPECT_EQ(ModulatorsDifference(expected, modulators), "")
+            << c.name << ", " << count << " pieces of " << length;
+      }
+}
