@@ -243,6 +243,7 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
   labels[SCRIPT_FUSED_LOCAL_ADD_STORE_DROP_JUMP] = &&op_fused_local_add_store;
   labels[SCRIPT_FUSED_LOCAL_ADD_STORE_JUMP] = &&op_fused_local_add_store;
   labels[SCRIPT_FUSED_LOCAL_RETURN] = &&op_fused_local_return;
+  labels[SCRIPT_FUSED_ADD_RETURN] = &&op_fused_add_return;
   labels[SCRIPT_FUSED_BODY_BLOCK] = &&op_fused_body_blocks;
   labels[SCRIPT_FUSED_BODY_BLOCKS] = &&op_fused_body_blocks;
   labels[NODE_BLOCK] = &&op_NODE_BLOCK;
@@ -794,6 +795,16 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
         position = returnOffset;
         SCRIPT_DISPATCH();
       }
+      op_fused_add_return:
+        if (original[start] != TOKEN_ADD) goto op_default;
+        if (depth < 2) goto malformed;
+        depth--;
+        stack[depth - 1] += stack[depth];
+        flags[depth - 1] = 0;
+        // The return names its own instruction.
+        start++;
+        position = start + 1;
+        goto op_OP_RETURN;
       op_fused_body_blocks: {
         if (original[start] != NODE_FUNCTION_BODY) goto op_default;
         // The prepared code holds the whole body instruction and its blocks.

@@ -45,6 +45,7 @@ uint8_t ScriptFusionAt(const uint8_t *code, uint64_t length, uint64_t offset, ui
     if (!ScriptIsEmptyBlockAt(code, length, next)) return 0;
     return ScriptIsEmptyBlockAt(code, length, next + 3) ? SCRIPT_FUSED_BODY_BLOCKS : SCRIPT_FUSED_BODY_BLOCK;
   }
+  if (code[offset] == TOKEN_ADD) return length - offset >= 2 && code[offset + 1] == OP_RETURN ? SCRIPT_FUSED_ADD_RETURN : 0;
   if (code[offset] != NODE_IDENTIFIER || length - offset < 5) return 0;
   int32_t slot;
   memcpy(&slot, code + offset + 1, 4);

@@ -33,6 +33,8 @@ enum ScriptFusedOpcode : uint8_t {
   // NODE_FUNCTION_BODY followed by one, or by two, empty blocks (NODE_BLOCK 0).
   SCRIPT_FUSED_BODY_BLOCK = 250,
   SCRIPT_FUSED_BODY_BLOCKS = 251,
+  // TOKEN_ADD, OP_RETURN: a function returning a sum.
+  SCRIPT_FUSED_ADD_RETURN = 252,
   // Past the end of the code.
   SCRIPT_CODE_END_MARKER = 255,
 };
