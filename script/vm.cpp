@@ -239,9 +239,9 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
   labels[SCRIPT_FUSED_GLOBAL_CALL] = &&op_fused_global_call;
   labels[SCRIPT_FUSED_LOCAL_LESS_IF] = &&op_fused_local_less_if;
   labels[SCRIPT_FUSED_LOCAL_ADD_STORE] = &&op_fused_local_add_store;
-  labels[SCRIPT_FUSED_LOCAL_LESS_IF_BLOCK] = &&op_fused_local_less_if;
-  labels[SCRIPT_FUSED_LOCAL_ADD_STORE_DROP_JUMP] = &&op_fused_local_add_store;
-  labels[SCRIPT_FUSED_LOCAL_ADD_STORE_JUMP] = &&op_fused_local_add_store;
+  labels[SCRIPT_FUSED_LOCAL_LESS_IF_BLOCK] = &&op_fused_local_less_if_block;
+  labels[SCRIPT_FUSED_LOCAL_ADD_STORE_DROP_JUMP] = &&op_fused_local_add_store_drop_jump;
+  labels[SCRIPT_FUSED_LOCAL_ADD_STORE_JUMP] = &&op_fused_local_add_store_jump;
   labels[SCRIPT_FUSED_LOCAL_RETURN] = &&op_fused_local_return;
   labels[SCRIPT_FUSED_ADD_RETURN] = &&op_fused_add_return;
   labels[SCRIPT_FUSED_BODY_BLOCK] = &&op_fused_body_blocks;
@@ -601,7 +601,7 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
         uint8_t flag;
         if (slot < 0) {
           uint64_t index = static_cast<uint64_t>(base - slot);
-          if (base - slot < 0 || index >= localCount) goto malformed;
+          if (index >= localCount) goto malformed;  // a negative base - slot wraps past it
           value = locals[index];
           flag = localFlags[index];
         } else {
@@ -626,7 +626,7 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
         depth--;
         if (slot < 0) {
           uint64_t index = static_cast<uint64_t>(base - slot);
-          if (base - slot < 0 || index >= localCount || localFlags[index] != flags[depth]) goto malformed;
+          if (index >= localCount || localFlags[index] != flags[depth]) goto malformed;
           locals[index] = stack[depth];
         } else {
           if (static_cast<uint64_t>(slot) >= globalCount || globalFlags[slot] != flags[depth]) goto malformed;
@@ -678,7 +678,7 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
         if (original[start] != NODE_IDENTIFIER) goto op_default;
         int64_t slot = static_cast<int32_t>(ScriptReadU32(code + start + 1));
         uint64_t index = static_cast<uint64_t>(base - slot);
-        if (base - slot < 0 || index >= localCount || depth + 2 > ScriptStackCapacity) goto fused_fallback;
+        if (index >= localCount || depth + 2 > ScriptStackCapacity) goto fused_fallback;
         int64_t left = static_cast<int64_t>(locals[index]);
         int64_t right = static_cast<int64_t>(ScriptReadU64(code + start + 6));
         uint64_t value;
@@ -726,43 +726,62 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
         }
         SCRIPT_DISPATCH();
       }
-      op_fused_local_less_if: {
-        if (original[start] != NODE_IDENTIFIER) goto op_default;
-        int64_t slot = static_cast<int32_t>(ScriptReadU32(code + start + 1));
-        uint64_t index = static_cast<uint64_t>(base - slot);
-        if (base - slot < 0 || index >= localCount || depth + 2 > ScriptStackCapacity) goto fused_fallback;
-        if (static_cast<int64_t>(locals[index]) < static_cast<int64_t>(ScriptReadU64(code + start + 6))) {
-          // The empty block after the branch does nothing.
-          position = opcode == SCRIPT_FUSED_LOCAL_LESS_IF_BLOCK ? start + 23 : start + 20;
-          SCRIPT_DISPATCH();
-        }
-        int32_t relative = static_cast<int32_t>(ScriptReadU32(code + start + 16));
-        uint64_t target = start + 16 + static_cast<uint64_t>(static_cast<int64_t>(relative));
-        if (target >= length || (relative <= 0 && stepLimited)) goto fused_fallback;
-        SCRIPT_SKIP_EMPTY_DROP(target);
-        position = target;
-        SCRIPT_DISPATCH();
-      }
+      // The loop shapes, one label per form so that each knows its offsets.
+      // A local's slot is negative, so base - slot is never below 0; a
+      // malformed one still fails the unsigned compare with localCount.
+#define SCRIPT_FUSED_LESS_IF(after)                                                            \
+  {                                                                                            \
+    if (original[start] != NODE_IDENTIFIER) goto op_default;                                   \
+    uint64_t index = static_cast<uint64_t>(base - static_cast<int32_t>(ScriptReadU32(code + start + 1))); \
+    if (index >= localCount || depth + 2 > ScriptStackCapacity) goto fused_fallback;           \
+    if (static_cast<int64_t>(locals[index]) < static_cast<int64_t>(ScriptReadU64(code + start + 6))) { \
+      position = start + (after);                                                              \
+      SCRIPT_DISPATCH();                                                                       \
+    }                                                                                          \
+    int32_t relative = static_cast<int32_t>(ScriptReadU32(code + start + 16));                 \
+    uint64_t target = start + 16 + static_cast<uint64_t>(static_cast<int64_t>(relative));      \
+    if (target >= length || (relative <= 0 && stepLimited)) goto fused_fallback;               \
+    SCRIPT_SKIP_EMPTY_DROP(target);                                                            \
+    position = target;                                                                         \
+    SCRIPT_DISPATCH();                                                                         \
+  }
+      op_fused_local_less_if:
+        SCRIPT_FUSED_LESS_IF(20)
+      op_fused_local_less_if_block:
+        // The empty block after the branch does nothing.
+        SCRIPT_FUSED_LESS_IF(23)
+#undef SCRIPT_FUSED_LESS_IF
       op_fused_local_add_store: {
         if (original[start] != NODE_IDENTIFIER) goto op_default;
-        int64_t slot = static_cast<int32_t>(ScriptReadU32(code + start + 1));
-        uint64_t index = static_cast<uint64_t>(base - slot);
-        if (base - slot < 0 || index >= localCount || depth + 2 > ScriptStackCapacity || localFlags[index])
-          goto fused_fallback;
-        if (opcode != SCRIPT_FUSED_LOCAL_ADD_STORE) {
-          // The loop's jump back, after an OP_DROP_LOCALS 0 that does nothing.
-          uint64_t jump = opcode == SCRIPT_FUSED_LOCAL_ADD_STORE_DROP_JUMP ? start + 23 : start + 20;
-          int32_t relative = static_cast<int32_t>(ScriptReadU32(code + jump + 1));
-          uint64_t target = jump + 1 + static_cast<uint64_t>(static_cast<int64_t>(relative));
-          if (target >= length || (relative <= 0 && stepLimited)) goto fused_fallback;
-          locals[index] += ScriptReadU64(code + start + 6);
-          position = target;
-          SCRIPT_DISPATCH();
-        }
+        uint64_t index = static_cast<uint64_t>(base - static_cast<int32_t>(ScriptReadU32(code + start + 1)));
+        if (index >= localCount || depth + 2 > ScriptStackCapacity || localFlags[index]) goto fused_fallback;
         locals[index] += ScriptReadU64(code + start + 6);
         position = start + 20;
         SCRIPT_DISPATCH();
       }
+      // The same followed by the loop's jump back at jump (after an
+      // OP_DROP_LOCALS 0 that does nothing in the DROP_JUMP form); a jump to
+      // the loop's condition goes there directly.
+#define SCRIPT_FUSED_ADD_STORE_JUMP(jump)                                                      \
+  {                                                                                            \
+    if (original[start] != NODE_IDENTIFIER) goto op_default;                                   \
+    uint64_t index = static_cast<uint64_t>(base - static_cast<int32_t>(ScriptReadU32(code + start + 1))); \
+    if (index >= localCount || depth + 2 > ScriptStackCapacity || localFlags[index]) goto fused_fallback; \
+    int32_t relative = static_cast<int32_t>(ScriptReadU32(code + start + (jump) + 1));         \
+    uint64_t target = start + (jump) + 1 + static_cast<uint64_t>(static_cast<int64_t>(relative)); \
+    if (target >= length || (relative <= 0 && stepLimited)) goto fused_fallback;               \
+    locals[index] += ScriptReadU64(code + start + 6);                                          \
+    start = target;                                                                            \
+    opcode = code[start];                                                                      \
+    position = start + 1;                                                                      \
+    if (opcode == SCRIPT_FUSED_LOCAL_LESS_IF_BLOCK) goto op_fused_local_less_if_block;         \
+    goto *labels[opcode];                                                                      \
+  }
+      op_fused_local_add_store_jump:
+        SCRIPT_FUSED_ADD_STORE_JUMP(20)
+      op_fused_local_add_store_drop_jump:
+        SCRIPT_FUSED_ADD_STORE_JUMP(23)
+#undef SCRIPT_FUSED_ADD_STORE_JUMP
       op_fused_global_call: {
         if (original[start] != NODE_IDENTIFIER) goto op_default;
         int64_t slot = static_cast<int32_t>(ScriptReadU32(code + start + 1));
@@ -778,7 +797,7 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
         if (original[start] != NODE_IDENTIFIER) goto op_default;
         int64_t slot = static_cast<int32_t>(ScriptReadU32(code + start + 1));
         uint64_t index = static_cast<uint64_t>(base - slot);
-        if (base - slot < 0 || index >= localCount || depth >= ScriptStackCapacity || !task->frameDepth)
+        if (index >= localCount || depth >= ScriptStackCapacity || !task->frameDepth)
           goto fused_fallback;
         uint64_t frame = task->frames[task->frameDepth - 1];
         int64_t callerBase = ScriptFrameBase(frame);
