@@ -651,7 +651,10 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
             task->frames[task->frameDepth++] = ScriptFrameMake(position, base, 0);
             base = static_cast<int64_t>(localCount) - 1;
             position = entry->a;
-            SCRIPT_DISPATCH();
+            start = position;
+            opcode = code[position++];
+            if (opcode == SCRIPT_FUSED_BODY_BLOCKS || opcode == SCRIPT_FUSED_BODY_BLOCK) goto op_fused_body_blocks;
+            goto *labels[opcode];
           }
         }
         SCRIPT_SAVE();
@@ -835,9 +838,14 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
           goto op_NODE_BLOCK;
         }
         const uint8_t *localKinds = code + start + 3;
-        for (uint64_t i = 0; i < count; i++) {
-          localFlags[first + i] = localKinds[i];
-          locals[first + i] = stack[--depth];
+        if (count == 1) {
+          localFlags[first] = localKinds[0];
+          locals[first] = stack[--depth];
+        } else {
+          for (uint64_t i = 0; i < count; i++) {
+            localFlags[first + i] = localKinds[i];
+            locals[first + i] = stack[--depth];
+          }
         }
         localCount = first + count;
         position = start + 3 + count + (opcode == SCRIPT_FUSED_BODY_BLOCKS ? 6 : 3);
