@@ -205,12 +205,16 @@ bool ScriptHeapMark(ScriptContext *context, uint64_t index) {
 }
 
 // A root that is out of the table or already marked is passed over here,
-// as the work list would pass over it.
+// as the work list would pass over it; its push would still have set up an
+// empty work list, so that is done here too.
 static bool ScriptMarkSlots(ScriptContext *context, const uint64_t *values, const uint8_t *flags, uint64_t count) {
   for (uint64_t i = 0; i < count; i++) {
     if (!flags[i]) continue;
     uint64_t value = values[i];
-    if (value >= context->heapCount || context->heap[value].mark) continue;
+    if (value >= context->heapCount || context->heap[value].mark) {
+      if (context->workCapacity == 0 && !ScriptWorkGrow(context)) return false;
+      continue;
+    }
     if (!ScriptHeapMark(context, value)) return false;
   }
   return true;
