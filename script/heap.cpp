@@ -55,15 +55,19 @@ void ScriptMemoryFree(ScriptContext *context, void *pointer, uint64_t bytes) {
 
 // {====== Work list ======}
 
-static bool ScriptWorkPush(ScriptContext *context, uint64_t index) {
-  if (context->workCount == context->workCapacity) {
-    uint64_t capacity = context->workCapacity ? context->workCapacity * 2 : 64;
-    uint64_t *grown = static_cast<uint64_t *>(
-        ScriptMemoryReallocate(context, context->work, context->workCapacity * 8, capacity * 8));
-    if (!grown) return false;
-    context->work = grown;
-    context->workCapacity = capacity;
-  }
+// Doubles the work list (counted memory); false on out-of-memory.
+static bool ScriptWorkGrow(ScriptContext *context) {
+  uint64_t capacity = context->workCapacity ? context->workCapacity * 2 : 64;
+  uint64_t *grown = static_cast<uint64_t *>(
+      ScriptMemoryReallocate(context, context->work, context->workCapacity * 8, capacity * 8));
+  if (!grown) return false;
+  context->work = grown;
+  context->workCapacity = capacity;
+  return true;
+}
+
+static inline bool ScriptWorkPush(ScriptContext *context, uint64_t index) {
+  if (context->workCount == context->workCapacity && !ScriptWorkGrow(context)) return false;
   context->work[context->workCount++] = index;
   return true;
 }
@@ -183,9 +187,8 @@ static bool ScriptMarkChildren(ScriptContext *context, uint64_t index) {
   }
 }
 
-bool ScriptHeapMark(ScriptContext *context, uint64_t index) {
-  context->workCount = 0;
-  if (!ScriptWorkPush(context, index)) return false;
+// Marks everything on the work list and all it reaches.
+static bool ScriptMarkWork(ScriptContext *context) {
   while (context->workCount) {
     uint64_t next = context->work[--context->workCount];
     if (next >= context->heapCount || context->heap[next].mark) continue;
@@ -195,15 +198,32 @@ bool ScriptHeapMark(ScriptContext *context, uint64_t index) {
   return true;
 }
 
+bool ScriptHeapMark(ScriptContext *context, uint64_t index) {
+  context->workCount = 0;
+  if (!ScriptWorkPush(context, index)) return false;
+  return ScriptMarkWork(context);
+}
+
+// A root that is out of the table or already marked is passed over here,
+// as the work list would pass over it; its push would still have set up an
+// empty work list, so that is done here too.
 static bool ScriptMarkSlots(ScriptContext *context, const uint64_t *values, const uint8_t *flags, uint64_t count) {
   for (uint64_t i = 0; i < count; i++) {
-    if (flags[i] && !ScriptHeapMark(context, values[i])) return false;
+    if (!flags[i]) continue;
+    uint64_t value = values[i];
+    if (value >= context->heapCount || context->heap[value].mark) {
+      if (context->workCapacity == 0 && !ScriptWorkGrow(context)) return false;
+      continue;
+    }
+    if (!ScriptHeapMark(context, value)) return false;
   }
   return true;
 }
 
-static bool ScriptMarkRoots(ScriptContext *context) {
-  for (uint64_t i = 0; i < context->heapCount; i++) {
+// anyPinned says whether some entry has pins, so that a table with none is
+// not scanned for them.
+static bool ScriptMarkRoots(ScriptContext *context, bool anyPinned) {
+  for (uint64_t i = 0; anyPinned && i < context->heapCount; i++) {
     if (context->heap[i].pins && !ScriptHeapMark(context, i)) return false;
   }
   if (!ScriptMarkSlots(context, context->globals, context->globalFlags, context->globalCount)) return false;
@@ -218,8 +238,12 @@ static bool ScriptMarkRoots(ScriptContext *context) {
 // {====== Collection ======}
 
 bool ScriptHeapCollect(ScriptContext *context) {
-  for (uint64_t i = 0; i < context->heapCount; i++) context->heap[i].mark = 0;
-  if (!ScriptMarkRoots(context)) return false;
+  uint32_t pinned = 0;
+  for (uint64_t i = 0; i < context->heapCount; i++) {
+    context->heap[i].mark = 0;
+    pinned |= context->heap[i].pins;
+  }
+  if (!ScriptMarkRoots(context, pinned != 0)) return false;
   uint64_t freed = 0;
   uint64_t head = 0;
   uint64_t tail = 0;

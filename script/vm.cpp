@@ -10,6 +10,7 @@
 #include "script/print.h"
 #include "script/task.h"
 #include "script/token_kinds.h"
+#include "script/vm_heap.h"
 #include "script/vm_prepare.h"
 
 // {====== Calls and returns ======}
@@ -218,6 +219,15 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
     opcode = code[position++];                   \
     goto *labels[opcode];                        \
   } while (0)
+// An empty block (NODE_BLOCK 0) and dropping no locals (OP_DROP_LOCALS 0)
+// do nothing; the code is full of them around blocks, so the instructions
+// that meet them most step over them. Their operand bytes are read from the
+// copy, whose end markers are never 0, so a cut-off one is not skipped.
+#define SCRIPT_IS_NOTHING(at, op) ((ScriptReadU32(code + (at)) & 0xFFFFFFu) == (op))
+#define SCRIPT_SKIP_EMPTY_BLOCK(at) \
+  if (SCRIPT_IS_NOTHING(at, NODE_BLOCK)) (at) += 3
+#define SCRIPT_SKIP_EMPTY_DROP(at) \
+  if (SCRIPT_IS_NOTHING(at, OP_DROP_LOCALS)) (at) += 3
   uint8_t opcode;
   uint64_t function;
   void *labels[256];
@@ -229,9 +239,13 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
   labels[SCRIPT_FUSED_GLOBAL_CALL] = &&op_fused_global_call;
   labels[SCRIPT_FUSED_LOCAL_LESS_IF] = &&op_fused_local_less_if;
   labels[SCRIPT_FUSED_LOCAL_ADD_STORE] = &&op_fused_local_add_store;
-  labels[SCRIPT_FUSED_LOCAL_LESS_IF_BLOCK] = &&op_fused_local_less_if;
-  labels[SCRIPT_FUSED_LOCAL_ADD_STORE_DROP_JUMP] = &&op_fused_local_add_store;
-  labels[SCRIPT_FUSED_LOCAL_ADD_STORE_JUMP] = &&op_fused_local_add_store;
+  labels[SCRIPT_FUSED_LOCAL_LESS_IF_BLOCK] = &&op_fused_local_less_if_block;
+  labels[SCRIPT_FUSED_LOCAL_ADD_STORE_DROP_JUMP] = &&op_fused_local_add_store_drop_jump;
+  labels[SCRIPT_FUSED_LOCAL_ADD_STORE_JUMP] = &&op_fused_local_add_store_jump;
+  labels[SCRIPT_FUSED_LOCAL_RETURN] = &&op_fused_local_return;
+  labels[SCRIPT_FUSED_ADD_RETURN] = &&op_fused_add_return;
+  labels[SCRIPT_FUSED_BODY_BLOCK] = &&op_fused_body_blocks;
+  labels[SCRIPT_FUSED_BODY_BLOCKS] = &&op_fused_body_blocks;
   labels[NODE_BLOCK] = &&op_NODE_BLOCK;
   labels[NODE_CALL] = &&op_NODE_CALL;
   labels[NODE_FUNCTION_BODY] = &&op_NODE_FUNCTION_BODY;
@@ -258,6 +272,8 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
   labels[OP_INT_TO_FLOAT] = &&op_OP_INT_TO_FLOAT;
   labels[OP_JUMP] = &&op_OP_JUMP;
   labels[OP_RETURN] = &&op_OP_RETURN;
+  labels[OP_MAP_INT_LOAD] = &&op_OP_MAP_INT_LOAD;
+  labels[OP_MAP_INT_STORE] = &&op_OP_MAP_INT_STORE;
   labels[OP_ROTATE] = &&op_OP_ROTATE;
   labels[OP_SWAP] = &&op_OP_SWAP;
   labels[TOKEN_ADD] = &&op_TOKEN_ADD;
@@ -566,6 +582,7 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
         }
         localCount = first + count;
         position += count;
+        SCRIPT_SKIP_EMPTY_BLOCK(position);
         SCRIPT_DISPATCH();
       }
       op_OP_DROP_LOCALS: {
@@ -584,7 +601,7 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
         uint8_t flag;
         if (slot < 0) {
           uint64_t index = static_cast<uint64_t>(base - slot);
-          if (base - slot < 0 || index >= localCount) goto malformed;
+          if (index >= localCount) goto malformed;  // a negative base - slot wraps past it
           value = locals[index];
           flag = localFlags[index];
         } else {
@@ -609,7 +626,7 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
         depth--;
         if (slot < 0) {
           uint64_t index = static_cast<uint64_t>(base - slot);
-          if (base - slot < 0 || index >= localCount || localFlags[index] != flags[depth]) goto malformed;
+          if (index >= localCount || localFlags[index] != flags[depth]) goto malformed;
           locals[index] = stack[depth];
         } else {
           if (static_cast<uint64_t>(slot) >= globalCount || globalFlags[slot] != flags[depth]) goto malformed;
@@ -634,7 +651,10 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
             task->frames[task->frameDepth++] = ScriptFrameMake(position, base, 0);
             base = static_cast<int64_t>(localCount) - 1;
             position = entry->a;
-            SCRIPT_DISPATCH();
+            start = position;
+            opcode = code[position++];
+            if (opcode == SCRIPT_FUSED_BODY_BLOCKS || opcode == SCRIPT_FUSED_BODY_BLOCK) goto op_fused_body_blocks;
+            goto *labels[opcode];
           }
         }
         SCRIPT_SAVE();
@@ -661,7 +681,7 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
         if (original[start] != NODE_IDENTIFIER) goto op_default;
         int64_t slot = static_cast<int32_t>(ScriptReadU32(code + start + 1));
         uint64_t index = static_cast<uint64_t>(base - slot);
-        if (base - slot < 0 || index >= localCount || depth + 2 > ScriptStackCapacity) goto fused_fallback;
+        if (index >= localCount || depth + 2 > ScriptStackCapacity) goto fused_fallback;
         int64_t left = static_cast<int64_t>(locals[index]);
         int64_t right = static_cast<int64_t>(ScriptReadU64(code + start + 6));
         uint64_t value;
@@ -701,44 +721,70 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
         stack[depth] = value;
         flags[depth++] = 0;
         position = start + 15;
-        SCRIPT_DISPATCH();
-      }
-      op_fused_local_less_if: {
-        if (original[start] != NODE_IDENTIFIER) goto op_default;
-        int64_t slot = static_cast<int32_t>(ScriptReadU32(code + start + 1));
-        uint64_t index = static_cast<uint64_t>(base - slot);
-        if (base - slot < 0 || index >= localCount || depth + 2 > ScriptStackCapacity) goto fused_fallback;
-        if (static_cast<int64_t>(locals[index]) < static_cast<int64_t>(ScriptReadU64(code + start + 6))) {
-          // The empty block after the branch does nothing.
-          position = opcode == SCRIPT_FUSED_LOCAL_LESS_IF_BLOCK ? start + 23 : start + 20;
-          SCRIPT_DISPATCH();
+        if (code[position] == SCRIPT_FUSED_GLOBAL_CALL) {
+          // An argument worked out just before a call, as in F(n - 1).
+          start = position;
+          opcode = code[position++];
+          goto op_fused_global_call;
         }
-        int32_t relative = static_cast<int32_t>(ScriptReadU32(code + start + 16));
-        uint64_t target = start + 16 + static_cast<uint64_t>(static_cast<int64_t>(relative));
-        if (target >= length || (relative <= 0 && stepLimited)) goto fused_fallback;
-        position = target;
         SCRIPT_DISPATCH();
       }
+      // The loop shapes, one label per form so that each knows its offsets.
+      // A local's slot is negative, so base - slot is never below 0; a
+      // malformed one still fails the unsigned compare with localCount.
+#define SCRIPT_FUSED_LESS_IF(after)                                                            \
+  {                                                                                            \
+    if (original[start] != NODE_IDENTIFIER) goto op_default;                                   \
+    uint64_t index = static_cast<uint64_t>(base - static_cast<int32_t>(ScriptReadU32(code + start + 1))); \
+    if (index >= localCount || depth + 2 > ScriptStackCapacity) goto fused_fallback;           \
+    if (static_cast<int64_t>(locals[index]) < static_cast<int64_t>(ScriptReadU64(code + start + 6))) { \
+      position = start + (after);                                                              \
+      SCRIPT_DISPATCH();                                                                       \
+    }                                                                                          \
+    int32_t relative = static_cast<int32_t>(ScriptReadU32(code + start + 16));                 \
+    uint64_t target = start + 16 + static_cast<uint64_t>(static_cast<int64_t>(relative));      \
+    if (target >= length || (relative <= 0 && stepLimited)) goto fused_fallback;               \
+    SCRIPT_SKIP_EMPTY_DROP(target);                                                            \
+    position = target;                                                                         \
+    SCRIPT_DISPATCH();                                                                         \
+  }
+      op_fused_local_less_if:
+        SCRIPT_FUSED_LESS_IF(20)
+      op_fused_local_less_if_block:
+        // The empty block after the branch does nothing.
+        SCRIPT_FUSED_LESS_IF(23)
+#undef SCRIPT_FUSED_LESS_IF
       op_fused_local_add_store: {
         if (original[start] != NODE_IDENTIFIER) goto op_default;
-        int64_t slot = static_cast<int32_t>(ScriptReadU32(code + start + 1));
-        uint64_t index = static_cast<uint64_t>(base - slot);
-        if (base - slot < 0 || index >= localCount || depth + 2 > ScriptStackCapacity || localFlags[index])
-          goto fused_fallback;
-        if (opcode != SCRIPT_FUSED_LOCAL_ADD_STORE) {
-          // The loop's jump back, after an OP_DROP_LOCALS 0 that does nothing.
-          uint64_t jump = opcode == SCRIPT_FUSED_LOCAL_ADD_STORE_DROP_JUMP ? start + 23 : start + 20;
-          int32_t relative = static_cast<int32_t>(ScriptReadU32(code + jump + 1));
-          uint64_t target = jump + 1 + static_cast<uint64_t>(static_cast<int64_t>(relative));
-          if (target >= length || (relative <= 0 && stepLimited)) goto fused_fallback;
-          locals[index] += ScriptReadU64(code + start + 6);
-          position = target;
-          SCRIPT_DISPATCH();
-        }
+        uint64_t index = static_cast<uint64_t>(base - static_cast<int32_t>(ScriptReadU32(code + start + 1)));
+        if (index >= localCount || depth + 2 > ScriptStackCapacity || localFlags[index]) goto fused_fallback;
         locals[index] += ScriptReadU64(code + start + 6);
         position = start + 20;
         SCRIPT_DISPATCH();
       }
+      // The same followed by the loop's jump back at jump (after an
+      // OP_DROP_LOCALS 0 that does nothing in the DROP_JUMP form); a jump to
+      // the loop's condition goes there directly.
+#define SCRIPT_FUSED_ADD_STORE_JUMP(jump)                                                      \
+  {                                                                                            \
+    if (original[start] != NODE_IDENTIFIER) goto op_default;                                   \
+    uint64_t index = static_cast<uint64_t>(base - static_cast<int32_t>(ScriptReadU32(code + start + 1))); \
+    if (index >= localCount || depth + 2 > ScriptStackCapacity || localFlags[index]) goto fused_fallback; \
+    int32_t relative = static_cast<int32_t>(ScriptReadU32(code + start + (jump) + 1));         \
+    uint64_t target = start + (jump) + 1 + static_cast<uint64_t>(static_cast<int64_t>(relative)); \
+    if (target >= length || (relative <= 0 && stepLimited)) goto fused_fallback;               \
+    locals[index] += ScriptReadU64(code + start + 6);                                          \
+    start = target;                                                                            \
+    opcode = code[start];                                                                      \
+    position = start + 1;                                                                      \
+    if (opcode == SCRIPT_FUSED_LOCAL_LESS_IF_BLOCK) goto op_fused_local_less_if_block;         \
+    goto *labels[opcode];                                                                      \
+  }
+      op_fused_local_add_store_jump:
+        SCRIPT_FUSED_ADD_STORE_JUMP(20)
+      op_fused_local_add_store_drop_jump:
+        SCRIPT_FUSED_ADD_STORE_JUMP(23)
+#undef SCRIPT_FUSED_ADD_STORE_JUMP
       op_fused_global_call: {
         if (original[start] != NODE_IDENTIFIER) goto op_default;
         int64_t slot = static_cast<int32_t>(ScriptReadU32(code + start + 1));
@@ -750,6 +796,61 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
         position = start + 1;
         goto call;
       }
+      op_fused_local_return: {
+        if (original[start] != NODE_IDENTIFIER) goto op_default;
+        int64_t slot = static_cast<int32_t>(ScriptReadU32(code + start + 1));
+        uint64_t index = static_cast<uint64_t>(base - slot);
+        if (index >= localCount || depth >= ScriptStackCapacity || !task->frameDepth)
+          goto fused_fallback;
+        uint64_t frame = task->frames[task->frameDepth - 1];
+        int64_t callerBase = ScriptFrameBase(frame);
+        uint64_t returnOffset = ScriptFrameReturnOffset(frame);
+        // The same conditions as the plain return's own fast path.
+        if ((frame & (ScriptFrameDiscard | ScriptFrameAssert)) || callerBase < -1 ||
+            static_cast<uint64_t>(callerBase + 1) > static_cast<uint64_t>(base + 1) || returnOffset >= length)
+          goto fused_fallback;
+        stack[depth] = locals[index];
+        flags[depth++] = localFlags[index];
+        localCount = static_cast<uint64_t>(base + 1);
+        task->frameDepth--;
+        base = callerBase;
+        position = returnOffset;
+        SCRIPT_DISPATCH();
+      }
+      op_fused_add_return:
+        if (original[start] != TOKEN_ADD) goto op_default;
+        if (depth < 2) goto malformed;
+        depth--;
+        stack[depth - 1] += stack[depth];
+        flags[depth - 1] = 0;
+        // The return names its own instruction.
+        start++;
+        position = start + 1;
+        goto op_OP_RETURN;
+      op_fused_body_blocks: {
+        if (original[start] != NODE_FUNCTION_BODY) goto op_default;
+        // The prepared code holds the whole body instruction and its blocks.
+        uint64_t count = ScriptReadU16(code + start + 1);
+        uint64_t first = localCount;
+        if (depth < count || first + count > task->localCapacity || first + count > ScriptLocalLimit) {
+          opcode = NODE_FUNCTION_BODY;
+          position = start + 1;
+          goto op_NODE_BLOCK;
+        }
+        const uint8_t *localKinds = code + start + 3;
+        if (count == 1) {
+          localFlags[first] = localKinds[0];
+          locals[first] = stack[--depth];
+        } else {
+          for (uint64_t i = 0; i < count; i++) {
+            localFlags[first + i] = localKinds[i];
+            locals[first + i] = stack[--depth];
+          }
+        }
+        localCount = first + count;
+        position = start + 3 + count + (opcode == SCRIPT_FUSED_BODY_BLOCKS ? 6 : 3);
+        SCRIPT_DISPATCH();
+      }
       fused_fallback:
         // Runs the sequence one instruction at a time from its first one.
         position = start + 1;
@@ -757,6 +858,50 @@ int ScriptRunFunction(uint64_t offset, ScriptContext *context) {
       op_end_marker:
         if (start >= length) goto malformed;
         goto op_default;
+      // {====== Integer maps ======}
+      // Reads and stores on a map with integer keys that need nothing more
+      // than the search: a null map, another kind, a key to insert into a
+      // full array and malformed operands go to the handler, which does the
+      // whole instruction.
+      op_OP_MAP_INT_LOAD: {
+        if (depth < 2 || flags[depth - 1] || !flags[depth - 2]) goto op_default;
+        uint64_t map = stack[depth - 2];
+        if (map == 0 || map >= context->heapCount) goto op_default;
+        const ScriptHeapEntry *entry = &context->heap[map];
+        if (entry->kind != NODE_MAP_INT_TYPE) goto op_default;
+        bool found;
+        const uint64_t *pairs = ScriptMapPairs(entry);
+        uint64_t at = ScriptMapIntegerSearch(pairs, ScriptMapCount(entry), static_cast<int64_t>(stack[depth - 1]), &found);
+        depth--;
+        stack[depth - 1] = found ? pairs[2 * at + 1] : 0;
+        flags[depth - 1] = entry->referenceFlag;
+        SCRIPT_DISPATCH();
+      }
+      op_OP_MAP_INT_STORE: {
+        if (depth < 3 || flags[depth - 1] || !flags[depth - 2]) goto op_default;
+        uint64_t map = stack[depth - 2];
+        if (map == 0 || map >= context->heapCount) goto op_default;
+        ScriptHeapEntry *entry = &context->heap[map];
+        if (entry->kind != NODE_MAP_INT_TYPE || flags[depth - 3] != entry->referenceFlag) goto op_default;
+        uint64_t *pairs = ScriptMapPairs(entry);
+        uint64_t count = ScriptMapCount(entry);
+        int64_t key = static_cast<int64_t>(stack[depth - 1]);
+        bool found = false;
+        uint64_t at = count;
+        if (count == 0 || key > static_cast<int64_t>(pairs[2 * (count - 1)]))
+          at = count;
+        else
+          at = ScriptMapIntegerSearch(pairs, count, key, &found);
+        if (!found) {
+          if (count >= ScriptMapCapacity(entry)) goto op_default;
+          memmove(pairs + 2 * (at + 1), pairs + 2 * at, (count - at) * 16);
+          pairs[2 * at] = static_cast<uint64_t>(key);
+          entry->a = (count + 1) | (static_cast<uint64_t>(ScriptMapCapacity(entry)) << 32);
+        }
+        pairs[2 * at + 1] = stack[depth - 3];
+        depth -= 3;
+        SCRIPT_DISPATCH();
+      }
       op_TOKEN_EXTCALL:
         SCRIPT_SAVE();
         SCRIPT_HANDLER_RESULT(ScriptMachineExternalCall(&machine));
@@ -793,4 +938,7 @@ malformed:
 #undef SCRIPT_PUSH_CHECK
 #undef SCRIPT_HANDLER_RESULT
 #undef SCRIPT_DISPATCH
+#undef SCRIPT_IS_NOTHING
+#undef SCRIPT_SKIP_EMPTY_BLOCK
+#undef SCRIPT_SKIP_EMPTY_DROP
 }

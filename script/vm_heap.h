@@ -25,6 +25,26 @@ inline void ScriptMachineReplace(ScriptMachine *machine, uint64_t count, uint64_
   task->depth++;
 }
 
+// The pair index of key among a map's integer keys (sorted, each once), or
+// the index where it would be inserted; *found says which. Halves without a
+// branch on the comparison, so a run of unpredictable keys costs no stalls.
+inline uint64_t ScriptMapIntegerSearch(const uint64_t *pairs, uint64_t count, int64_t key, bool *found) {
+  if (count == 0) {
+    *found = false;
+    return 0;
+  }
+  uint64_t low = 0;
+  uint64_t size = count;
+  while (size > 1) {
+    uint64_t half = size / 2;
+    low = static_cast<int64_t>(pairs[2 * (low + half)]) < key ? low + half : low;
+    size -= half;
+  }
+  uint64_t at = low + (static_cast<int64_t>(pairs[2 * low]) < key);
+  *found = at < count && static_cast<int64_t>(pairs[2 * at]) == key;
+  return at;
+}
+
 inline bool ScriptKindIsString(uint8_t kind) { return kind == TOKEN_STR || kind == OP_CONCATENATE || kind == HEAP_NULL; }
 
 // A string operand fromTop places below the top: a reference to null, a

@@ -35,33 +35,30 @@ bool ScriptMapSearch(ScriptContext *context, uint64_t map, bool strings, const S
   uint64_t high = ScriptMapCount(&context->heap[map]);
   // Keys met in increasing order (filling a map in a loop) go after the
   // last pair, found with one comparison.
-  if (!strings && high) {
-    int64_t last = static_cast<int64_t>(ScriptMapPairs(&context->heap[map])[2 * (high - 1)]);
-    if (key->integer > last) {
+  if (!strings) {
+    const uint64_t *pairs = ScriptMapPairs(&context->heap[map]);
+    if (high && key->integer > static_cast<int64_t>(pairs[2 * (high - 1)])) {
       *at = high;
       return false;
     }
+    bool found;
+    *at = ScriptMapIntegerSearch(pairs, high, key->integer, &found);
+    return found;
   }
   while (low < high) {
     uint64_t middle = low + (high - low) / 2;
     uint64_t stored = ScriptMapPairs(&context->heap[map])[2 * middle];
-    int order;
-    if (strings) {
-      if (stored >= context->heapCount || !ScriptKindIsString(context->heap[stored].kind)) {
-        *result = SCRIPT_MALFORMED;
-        return false;
-      }
-      const uint8_t *bytes;
-      uint64_t length;
-      if (!ScriptFlattenString(context, stored, &bytes, &length)) {
-        *result = SCRIPT_STOP;
-        return false;
-      }
-      order = ScriptCompareKeyBytes(bytes, length, key->bytes, key->length);
-    } else {
-      int64_t value = static_cast<int64_t>(stored);
-      order = value < key->integer ? -1 : value > key->integer ? 1 : 0;
+    if (stored >= context->heapCount || !ScriptKindIsString(context->heap[stored].kind)) {
+      *result = SCRIPT_MALFORMED;
+      return false;
     }
+    const uint8_t *bytes;
+    uint64_t length;
+    if (!ScriptFlattenString(context, stored, &bytes, &length)) {
+      *result = SCRIPT_STOP;
+      return false;
+    }
+    int order = ScriptCompareKeyBytes(bytes, length, key->bytes, key->length);
     if (order == 0) {
       *at = middle;
       return true;

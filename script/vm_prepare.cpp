@@ -33,13 +33,25 @@ bool ScriptIsFusableOperator(uint8_t opcode) {
   }
 }
 
-// The fused opcode for the sequence starting at offset, or 0.
-uint8_t ScriptFusionAt(const uint8_t *code, uint64_t length, uint64_t offset) {
+bool ScriptIsEmptyBlockAt(const uint8_t *code, uint64_t length, uint64_t offset) {
+  return length - offset >= 3 && code[offset] == NODE_BLOCK && code[offset + 1] == 0 && code[offset + 2] == 0;
+}
+
+// The fused opcode for the sequence starting at offset (an instruction of
+// size bytes), or 0.
+uint8_t ScriptFusionAt(const uint8_t *code, uint64_t length, uint64_t offset, uint64_t size) {
+  if (code[offset] == NODE_FUNCTION_BODY) {
+    uint64_t next = offset + size;
+    if (!ScriptIsEmptyBlockAt(code, length, next)) return 0;
+    return ScriptIsEmptyBlockAt(code, length, next + 3) ? SCRIPT_FUSED_BODY_BLOCKS : SCRIPT_FUSED_BODY_BLOCK;
+  }
+  if (code[offset] == TOKEN_ADD) return length - offset >= 2 && code[offset + 1] == OP_RETURN ? SCRIPT_FUSED_ADD_RETURN : 0;
   if (code[offset] != NODE_IDENTIFIER || length - offset < 5) return 0;
   int32_t slot;
   memcpy(&slot, code + offset + 1, 4);
   uint64_t next = offset + 5;
   if (slot >= 0) return next < length && code[next] == NODE_CALL ? SCRIPT_FUSED_GLOBAL_CALL : 0;
+  if (next < length && code[next] == OP_RETURN) return SCRIPT_FUSED_LOCAL_RETURN;
   if (length - next < 10 || code[next] != TOKEN_NUMBER || !ScriptIsFusableOperator(code[next + 9])) return 0;
   uint64_t after = next + 10;
   uint8_t op = code[next + 9];
@@ -79,7 +91,7 @@ bool ScriptPrepareCode(ScriptContext *context) {
   for (uint64_t offset = 0; offset < length;) {
     uint64_t size = ScriptInstructionLength(builder->code, length, offset);
     if (size == 0) break;
-    uint8_t fused = ScriptFusionAt(builder->code, length, offset);
+    uint8_t fused = ScriptFusionAt(builder->code, length, offset, size);
     if (fused) copy[offset] = fused;
     offset += size;
   }

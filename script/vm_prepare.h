@@ -28,6 +28,13 @@ enum ScriptFusedOpcode : uint8_t {
   SCRIPT_FUSED_LOCAL_LESS_IF_BLOCK = 246,
   SCRIPT_FUSED_LOCAL_ADD_STORE_DROP_JUMP = 247,
   SCRIPT_FUSED_LOCAL_ADD_STORE_JUMP = 248,
+  // NODE_IDENTIFIER local, OP_RETURN: a function returning a local.
+  SCRIPT_FUSED_LOCAL_RETURN = 249,
+  // NODE_FUNCTION_BODY followed by one, or by two, empty blocks (NODE_BLOCK 0).
+  SCRIPT_FUSED_BODY_BLOCK = 250,
+  SCRIPT_FUSED_BODY_BLOCKS = 251,
+  // TOKEN_ADD, OP_RETURN: a function returning a sum.
+  SCRIPT_FUSED_ADD_RETURN = 252,
   // Past the end of the code.
   SCRIPT_CODE_END_MARKER = 255,
 };

@@ -50,6 +50,35 @@ static int ScriptMachineReplaceWithPieces(ScriptMachine *machine, uint64_t count
 
 // {====== Strings ======}
 
+// Writes the decimal text of value (as "%lld" gives it) to text, which holds
+// at least 20 bytes; returns its length. Digits are made two at a time from
+// the end, in unsigned arithmetic so that the most negative value works.
+static uint64_t ScriptDecimalText(int64_t value, char *text) {
+  static const char Pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char digits[20];
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  uint64_t at = sizeof digits;
+  while (magnitude >= 100) {
+    uint64_t pair = (magnitude % 100) * 2;
+    magnitude /= 100;
+    digits[--at] = Pairs[pair + 1];
+    digits[--at] = Pairs[pair];
+  }
+  if (magnitude >= 10) {
+    digits[--at] = Pairs[magnitude * 2 + 1];
+    digits[--at] = Pairs[magnitude * 2];
+  } else {
+    digits[--at] = static_cast<char>('0' + magnitude);
+  }
+  uint64_t length = 0;
+  if (value < 0) text[length++] = '-';
+  memcpy(text + length, digits + at, sizeof digits - at);
+  return length + sizeof digits - at;
+}
+
 int ScriptStringLiteral(ScriptMachine *machine) {
   const uint8_t *operand;
   if (!ScriptMachineOperand(machine, 4, &operand)) return SCRIPT_MALFORMED;
@@ -121,9 +150,11 @@ static int ScriptListText(ScriptMachine *machine, uint64_t fromTop, char **text,
     memcpy(buffer, "[ ", 2);
     used = 2;
     for (uint32_t i = 0; i < count; i++) {
-      int written = snprintf(buffer + used, capacity - used, i ? ", %lld" : "%lld",
-                             static_cast<long long>(ScriptListItems(entry)[i]));
-      used += static_cast<uint64_t>(written);
+      if (i) {
+        memcpy(buffer + used, ", ", 2);
+        used += 2;
+      }
+      used += ScriptDecimalText(static_cast<int64_t>(ScriptListItems(entry)[i]), buffer + used);
     }
     memcpy(buffer + used, " ]", 2);
     used += 2;
@@ -159,7 +190,7 @@ int ScriptStringInterpolate(ScriptMachine *machine) {
       textLength = value ? 4 : 5;
       break;
     case OP_INTERPOLATE_INT:
-      textLength = static_cast<uint64_t>(snprintf(small, sizeof small, "%lld", static_cast<long long>(value)));
+      textLength = ScriptDecimalText(static_cast<int64_t>(value), small);
       break;
     case OP_INTERPOLATE_FLOAT: {
       double number;
