@@ -53,6 +53,13 @@ bool JackServerReady(std::string *why) {
   return true;
 }
 
+void JackServerStop() { TestServerStop(&jack); }
+
+bool JackServerStartAgain() {
+  std::string name = jack.name;
+  return !name.empty() && JackStart(&jack, name.c_str());
+}
+
 JackTestClient *JackTestClientOpen(const char *name) {
   // Many test processes start servers at once; an open the busy server
   // turns away is tried again for up to a second.
