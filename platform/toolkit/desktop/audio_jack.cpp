@@ -3,24 +3,15 @@
 #include "platform/toolkit/desktop/audio_jack.h"
 
 #include <jack/jack.h>
-#include <pthread.h>
-#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <atomic>
 
-const char DESKTOP_JACK_SYSTEM[] = "JACK Audio Connection Kit";
+#include "platform/toolkit/desktop/jack_watch.h"
 
-// Who closes a stream's client: the owner, or a thread started when the server went away.
-enum JackCloser : uint8_t {
-  JACK_CLOSER_NONE,
-  JACK_CLOSER_STARTING,
-  JACK_CLOSER_THREAD,
-  JACK_CLOSER_THREAD_FAILED,
-  JACK_CLOSER_OWNER,
-};
+const char DESKTOP_JACK_SYSTEM[] = "JACK Audio Connection Kit";
 
 struct DesktopJackStream {
   jack_client_t *client;
@@ -37,8 +28,7 @@ struct DesktopJackStream {
   uint32_t pendingOffset;   // first frame of it not yet played
   uint32_t pendingCount;    // frames of it not yet played
   std::atomic<bool> lost;
-  std::atomic<uint8_t> closer;  // who closes the client (JackCloser)
-  pthread_t closerThread;       // closes the client of a server that went away
+  DesktopJackCloser closer;
 };
 
 namespace {
@@ -127,21 +117,10 @@ int JackProcess(jack_nframes_t frames, void *data) {
   return 0;
 }
 
-void *JackCloserRun(void *data) {
-  jack_client_close(static_cast<DesktopJackStream *>(data)->client);
-  return nullptr;
-}
-
-// The server went away. Its client is closed at once on a thread of its own
-// (never inside this callback): closed only after a server of the same name
-// came back, it would crash in libjack.
 void JackShutdown(void *data) {
   DesktopJackStream *stream = static_cast<DesktopJackStream *>(data);
   stream->lost.store(true);
-  uint8_t expected = JACK_CLOSER_NONE;
-  if (!stream->closer.compare_exchange_strong(expected, JACK_CLOSER_STARTING)) return;
-  bool started = pthread_create(&stream->closerThread, nullptr, JackCloserRun, stream) == 0;
-  stream->closer.store(started ? JACK_CLOSER_THREAD : JACK_CLOSER_THREAD_FAILED);
+  DesktopJackCloserServerGone(&stream->closer);
 }
 
 void JackStreamFree(DesktopJackStream *stream) {
@@ -221,6 +200,7 @@ ToolkitAudioResult DesktopJackStreamOpen(const ToolkitAudioRequest *request, Too
     JackStreamFree(opened);
     return TOOLKIT_AUDIO_OPEN_FAILED;
   }
+  DesktopJackCloserStart(&opened->closer, client);
   jack_on_shutdown(client, JackShutdown, opened);
   if (format) *format = {request->format, request->channels, request->separateChannels, rate};
   *stream = opened;
@@ -237,17 +217,7 @@ ToolkitAudioResult DesktopJackStreamStart(DesktopJackStream *stream) {
 }
 
 void DesktopJackStreamClose(DesktopJackStream *stream) {
-  uint8_t closer = JACK_CLOSER_NONE;
-  if (stream->closer.compare_exchange_strong(closer, JACK_CLOSER_OWNER)) {
-    // Closing deactivates first: the process callback has ended when it returns.
-    jack_client_close(stream->client);
-  } else {
-    while ((closer = stream->closer.load()) == JACK_CLOSER_STARTING) sched_yield();
-    if (closer == JACK_CLOSER_THREAD)
-      pthread_join(stream->closerThread, nullptr);
-    else
-      jack_client_close(stream->client);
-  }
+  DesktopJackCloserClose(&stream->closer);
   JackStreamFree(stream);
 }
 

@@ -1,48 +1,60 @@
-// A JACK client that only tells whether its server went away; it is closed as
-// soon as that happens, since closing it after a new server of the same name came up crashes in libjack.
+// JACK clients closed as soon as their server goes away, on a thread of their
+// own, and the watch client that tells a MIDI input whether its server went away.
 #include "platform/toolkit/desktop/jack_watch.h"
-
-#include <jack/jack.h>
-#include <pthread.h>
-#include <sched.h>
-
-#include <atomic>
 
 namespace {
 
-enum WatchCloser : uint8_t {
-  WATCH_CLOSER_NONE,
-  WATCH_CLOSER_STARTING,
-  WATCH_CLOSER_THREAD,
-  WATCH_CLOSER_THREAD_FAILED,
-  WATCH_CLOSER_OWNER,
+enum JackCloserBy : uint8_t {
+  JACK_CLOSER_NOBODY,
+  JACK_CLOSER_THREAD,
+  JACK_CLOSER_OWNER,
 };
 
 void JackQuiet(const char *) {}
 
+void *JackCloserRun(void *data) {
+  DesktopJackCloser *closer = static_cast<DesktopJackCloser *>(data);
+  while (sem_wait(&closer->wake) != 0) {
+  }
+  uint8_t nobody = JACK_CLOSER_NOBODY;
+  if (closer->by.compare_exchange_strong(nobody, JACK_CLOSER_THREAD)) jack_client_close(closer->client);
+  return nullptr;
+}
+
 }  // namespace
 
+void DesktopJackCloserStart(DesktopJackCloser *closer, jack_client_t *client) {
+  closer->client = client;
+  closer->by.store(JACK_CLOSER_NOBODY);
+  sem_init(&closer->wake, 0, 0);
+  closer->threadStarted = pthread_create(&closer->thread, nullptr, JackCloserRun, closer) == 0;
+}
+
+void DesktopJackCloserServerGone(DesktopJackCloser *closer) { sem_post(&closer->wake); }
+
+void DesktopJackCloserClose(DesktopJackCloser *closer) {
+  uint8_t nobody = JACK_CLOSER_NOBODY;
+  bool owner = closer->by.compare_exchange_strong(nobody, JACK_CLOSER_OWNER);
+  // Closing deactivates first: the client's callbacks have ended when it returns.
+  if (owner) jack_client_close(closer->client);
+  if (closer->threadStarted) {
+    sem_post(&closer->wake);
+    pthread_join(closer->thread, nullptr);
+  }
+  sem_destroy(&closer->wake);
+}
+
 struct DesktopJackWatch {
-  jack_client_t *client;
+  DesktopJackCloser closer;
   std::atomic<bool> gone;
-  std::atomic<uint8_t> closer;
-  pthread_t closerThread;
 };
 
 namespace {
 
-void *WatchCloserRun(void *data) {
-  jack_client_close(static_cast<DesktopJackWatch *>(data)->client);
-  return nullptr;
-}
-
 void WatchShutdown(void *data) {
   DesktopJackWatch *watch = static_cast<DesktopJackWatch *>(data);
   watch->gone.store(true);
-  uint8_t expected = WATCH_CLOSER_NONE;
-  if (!watch->closer.compare_exchange_strong(expected, WATCH_CLOSER_STARTING)) return;
-  bool started = pthread_create(&watch->closerThread, nullptr, WatchCloserRun, watch) == 0;
-  watch->closer.store(started ? WATCH_CLOSER_THREAD : WATCH_CLOSER_THREAD_FAILED);
+  DesktopJackCloserServerGone(&watch->closer);
 }
 
 }  // namespace
@@ -54,10 +66,10 @@ DesktopJackWatch *DesktopJackWatchOpen() {
   jack_client_t *client = jack_client_open("Solvane watch", JackNoStartServer, &status);
   if (!client) return nullptr;
   DesktopJackWatch *watch = new DesktopJackWatch{};
-  watch->client = client;
+  DesktopJackCloserStart(&watch->closer, client);
   jack_on_shutdown(client, WatchShutdown, watch);
   if (jack_activate(client) != 0) {
-    jack_client_close(client);
+    DesktopJackCloserClose(&watch->closer);
     delete watch;
     return nullptr;
   }
@@ -68,15 +80,6 @@ bool DesktopJackWatchServerGone(const DesktopJackWatch *watch) { return watch->g
 
 void DesktopJackWatchClose(DesktopJackWatch *watch) {
   if (!watch) return;
-  uint8_t closer = WATCH_CLOSER_NONE;
-  if (watch->closer.compare_exchange_strong(closer, WATCH_CLOSER_OWNER)) {
-    jack_client_close(watch->client);
-  } else {
-    while ((closer = watch->closer.load()) == WATCH_CLOSER_STARTING) sched_yield();
-    if (closer == WATCH_CLOSER_THREAD)
-      pthread_join(watch->closerThread, nullptr);
-    else
-      jack_client_close(watch->client);
-  }
+  DesktopJackCloserClose(&watch->closer);
   delete watch;
 }
