@@ -11,6 +11,12 @@ void *operator new(size_t size) {
   return block;
 }
 
+void *operator new[](size_t size) { return operator new(size); }
+
 void operator delete(void *block) noexcept { free(block); }
 
 void operator delete(void *block, size_t) noexcept { free(block); }
+
+void operator delete[](void *block) noexcept { free(block); }
+
+void operator delete[](void *block, size_t) noexcept { free(block); }
