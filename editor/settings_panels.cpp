@@ -71,15 +71,6 @@ int ContentFoldersConfirm(MenuContext *context) {
   return 0;
 }
 
-// The standalone's first run: the folders are stored as Confirm stores them,
-// then the audio and MIDI page follows.
-int ContentFoldersConfigureAudio(MenuContext *context) {
-  UserFoldersSet(context);
-  PreferencesWrite(L"StandaloneDoneFirstSetup", L"1");
-  EditorSetPage(context->editor, EDITOR_PAGE_AUDIO_MIDI);
-  return 0;
-}
-
 int32_t PageMainWidth() { return SkinImages[SKIN_PAGE_MAIN].designWidth; }
 int32_t PageMainHeight() { return SkinImages[SKIN_PAGE_MAIN].designHeight; }
 
@@ -118,8 +109,10 @@ void ContentFoldersDialog(EditorState *editor) {
               reinterpret_cast<void *>(BROWSE_PATCHES), UI_BUTTON_PLAIN);
   UIAddButton(editor, half + 289, 245, 59, 21, L"Browse", ContentFoldersBrowse,
               reinterpret_cast<void *>(BROWSE_UNIT_PRESETS), UI_BUTTON_PLAIN);
-  if (EditorStandalone.active && PreferencesReadInteger(L"StandaloneDoneFirstSetup") == 0)
-    UIAddButton(editor, half - 95, 299, 190, 21, L"Configure audio and MIDI...", ContentFoldersConfigureAudio,
+  // The standalone's first run goes on to its audio and MIDI page.
+  if (EditorStandalone.active && EditorStandalone.openFromSetup &&
+      PreferencesReadInteger(L"StandaloneDoneFirstSetup") == 0)
+    UIAddButton(editor, half - 95, 299, 190, 21, L"Configure audio and MIDI...", EditorStandalone.openFromSetup,
                 nullptr, UI_BUTTON_PLAIN);
   else
     UIAddButton(editor, half - 36, 299, 73, 21, L"Confirm", ContentFoldersConfirm, nullptr, UI_BUTTON_PLAIN);

@@ -27,27 +27,6 @@ constexpr int LISTING_MAX = 256;
 
 std::atomic<uint64_t> AudioPulls;
 
-// Streams let go of unclosed: kept, so they stay the program's, never waited for.
-struct LostStreamList {
-  ToolkitAudioStream **items;
-  uint64_t count;
-  uint64_t capacity;
-};
-LostStreamList LostStreams;
-
-void LostStreamKeep(ToolkitAudioStream *stream) {
-  if (!stream) return;
-  if (LostStreams.count == LostStreams.capacity) {
-    uint64_t capacity = LostStreams.capacity ? LostStreams.capacity * 2 : 4;
-    ToolkitAudioStream **items =
-        static_cast<ToolkitAudioStream **>(realloc(LostStreams.items, capacity * sizeof(*items)));
-    if (!items) return;
-    LostStreams.items = items;
-    LostStreams.capacity = capacity;
-  }
-  LostStreams.items[LostStreams.count++] = stream;
-}
-
 // The stream layouts asked for, best first: the mode each gives and the note
 // it leaves.
 struct OutputChoice {
@@ -135,10 +114,8 @@ void StandaloneAudioDeviceListFree() {
 
 void StandaloneAudioStreamRelease() {
   StandaloneShellRecord *shell = &StandaloneShell;
-  if (shell->streamLost)
-    LostStreamKeep(shell->stream);
-  else
-    ToolkitAudioStreamClose(shell->stream);
+  // A stream lost with its server is closed too: the audio system lets go of it without waiting.
+  ToolkitAudioStreamClose(shell->stream);
   shell->stream = nullptr;
   shell->started = 0;
   shell->streamLost = 0;
@@ -146,9 +123,6 @@ void StandaloneAudioStreamRelease() {
 
 void StandaloneHostListAudioDevices() {
   StandaloneAudioDeviceList *list = &StandaloneShell.audioDevices;
-  // The audio system still holds the lost stream and its view of the server
-  // that went away; opening anything through it again can crash inside it.
-  if (LostStreams.count > 0) return;
   static ToolkitAudioDevice devices[LISTING_MAX];
   int count = ToolkitAudioListDevices(devices, LISTING_MAX);
   if (count > LISTING_MAX) count = LISTING_MAX;

@@ -25,6 +25,7 @@
 #include "ui/skin.h"
 #include "ui/surface.h"
 #include "ui/text.h"
+#include "ui/user_folders.h"
 
 namespace {
 
@@ -67,6 +68,13 @@ void AudioMidiSettingsTempoText(double tempo, wchar_t *text, int size) {
   int i = 0;
   for (; i < size - 1 && bytes[i]; i++) text[i] = static_cast<wchar_t>(bytes[i]);
   if (size > 0) text[i] = 0;
+}
+
+int AudioMidiSettingsOpenFromSetup(MenuContext *context) {
+  UserFoldersSet(context);
+  PreferencesWrite(L"StandaloneDoneFirstSetup", L"1");
+  EditorSetPage(context->editor, EDITOR_PAGE_AUDIO_MIDI);
+  return 0;
 }
 
 void StandaloneHostSaveTempo(EditorState *editor, UIButton *button) {

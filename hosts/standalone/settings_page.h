@@ -29,6 +29,10 @@ void AudioMidiSettingsSampleRateMenu(MenuContext *context);
 // The tempo prompt's answer: the text as a number, 30..300 (not a number: 30).
 void AudioMidiSettingsSetTempo(MenuContext *context, const char *text);
 
+// The content folders panel's first-run button: stores the chosen folders,
+// marks the first set-up done and opens this page in place of that panel.
+int AudioMidiSettingsOpenFromSetup(MenuContext *context);
+
 // Shows the tempo in the button and stores it as the preference.
 void StandaloneHostSaveTempo(EditorState *editor, UIButton *button);
 // The tempo as the page shows and stores it ("%.2f" in the "C" locale).

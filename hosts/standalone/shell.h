@@ -107,13 +107,11 @@ double StandaloneTempoGet();
 
 // Closes the output stream and the MIDI input, for the program's end.
 void StandaloneHostCloseDevices();
-// Lets go of the output stream: closes it, or drops it unclosed when it was
-// lost (closing a stream whose sound server went away can wait forever).
+// Lets go of the output stream: closes it, also one lost with its sound
+// server (the audio system lets go of that without waiting).
 void StandaloneAudioStreamRelease();
 
 // Audio output (audio_output.cpp).
-// Lists nothing once a stream was lost: until the program starts again the
-// page shows S1 instead of opening through an audio system that lost its server.
 void StandaloneHostListAudioDevices();
 void StandaloneHostOpenAudioOutput();
 void StandaloneAudioDeviceListFree();

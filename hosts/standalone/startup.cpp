@@ -164,6 +164,7 @@ bool StandaloneHostStart(MyPlugin *instance) {
   StandalonePreferencesFolderMake();
   EditorStandalone.active = 1;
   EditorStandalone.audioMidiPanel = &AudioMidiSettingsPanel;
+  EditorStandalone.openFromSetup = AudioMidiSettingsOpenFromSetup;
   if (!InstanceInitialise(instance)) return false;
   EditorInitialise(instance->editor, instance);
   // The standalone's editor is always shown.

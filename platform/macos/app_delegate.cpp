@@ -18,4 +18,5 @@ void AppDelegateWillFinishLaunching(ToolkitWindow *window) {
   SetPluginWindowParent(instance, window);
   ToolkitWindowSetContentSize(window, width, height);
   PlatformGraphicsSetInstanceVisible(instance, true);
+  ToolkitWindowCentre(window);
 }

@@ -69,7 +69,9 @@ struct ToolkitAudioStream;
 ToolkitAudioResult ToolkitAudioStreamOpen(const ToolkitAudioRequest *request, ToolkitAudioPull pull, void *user,
                                           ToolkitAudioStream **stream, ToolkitAudioFormat *format);
 ToolkitAudioResult ToolkitAudioStreamStart(ToolkitAudioStream *stream);
-// Stops the stream (the pull callback is not called after it returns) and frees it; null does nothing.
+// Stops the stream (the pull callback is not called after it returns) and
+// frees it; a stream whose sound server went away is let go of without
+// waiting for it. Null does nothing.
 void ToolkitAudioStreamClose(ToolkitAudioStream *stream);
 
 // Lets go of the audio system (the sound servers' clients with it) when no

@@ -175,3 +175,6 @@ void ToolkitViewSetTimer(ToolkitView *view, double seconds);
 void ToolkitViewCapturePointer(ToolkitView *view, bool captured);
 // Resizes the top-level window around its content.
 void ToolkitWindowSetContentSize(ToolkitWindow *window, int width, int height);
+// Places the top-level window in the middle of its screen: when it is next
+// shown, or at once when it is shown already.
+void ToolkitWindowCentre(ToolkitWindow *window);

@@ -13,6 +13,7 @@
 #include "editor/settings_panels.h"
 #include "editor/standalone.h"
 #include "tests/editor/panel_support.h"
+#include "ui/menu_context.h"
 #include "ui/palette.h"
 #include "ui/skin.h"
 #include "ui/text.h"
@@ -406,18 +407,33 @@ TEST_F(SettingsTest, ContentFoldersPanelPaintsTheQuestionsAndTheFolders) {
   EXPECT_EQ(Ink(0, 0, 1381, 185, dimmed), 0);
 }
 
-TEST_F(SettingsTest, StandaloneFirstRunConfiguresAudioThenConfirms) {
+// The first-run button's handler as the standalone registers it: counts the
+// calls and opens the page as the real one does.
+static int firstRunCalls = 0;
+static EditorState *firstRunEditor = nullptr;
+static int FirstRunOpen(MenuContext *context) {
+  firstRunCalls++;
+  firstRunEditor = context->editor;
+  PreferencesWrite(L"StandaloneDoneFirstSetup", L"1");
+  EditorSetPage(context->editor, EDITOR_PAGE_AUDIO_MIDI);
+  return 0;
+}
+
+TEST_F(SettingsTest, StandaloneFirstRunButtonCallsTheRegisteredHandlerThenConfirms) {
+  firstRunCalls = 0;
   EditorStandalone.active = 1;
   EditorStandalone.audioMidiPanel = &AudioMidiPage;
+  EditorSetPage(editor, EDITOR_PAGE_CONTENT_FOLDERS);
+  EXPECT_STREQ(PanelButton(2)->label, L"Confirm");  // no handler registered: the panel only confirms
+  EditorStandalone.openFromSetup = FirstRunOpen;
   EditorSetPage(editor, EDITOR_PAGE_CONTENT_FOLDERS);
   ASSERT_EQ(editor->panel.count, 3u);
   const UIElement &third = editor->panel.items[2];
   EXPECT_STREQ(PanelButton(2)->label, L"Configure audio and MIDI...");
   EXPECT_EQ(std::vector<int32_t>({third.x, third.y, third.w, third.h}), std::vector<int32_t>({595, 299, 190, 21}));
-  std::wstring patches = editor->userFolders[USER_FOLDER_PATCHES];
   ClickPanel(2);
-  EXPECT_EQ(PreferencesReadInteger(L"StandaloneDoneFirstSetup"), 1);
-  EXPECT_EQ(Preference(L"UserPatches"), patches);  // stored as Confirm stores them
+  EXPECT_EQ(firstRunCalls, 1);
+  EXPECT_EQ(firstRunEditor, editor);
   EXPECT_EQ(editor->openPanel, &AudioMidiPage);
   EXPECT_EQ(editor->page, EDITOR_PAGE_AUDIO_MIDI);
 

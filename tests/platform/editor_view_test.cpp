@@ -10,6 +10,7 @@
 #include "base/preferences.h"
 #include "engine/instance.h"
 #include "platform/instance_lifecycle.h"
+#include "platform/macos/app_delegate.h"
 #include "platform/macos/editor_view.h"
 #include "platform/toolkit/headless/headless.h"
 #include "tests/support/temp_home.h"
@@ -215,4 +216,26 @@ TEST_F(EditorViewTest, ScaleChangesResizeEveryEditorAndOnlyTheStandalonesWindow)
   EXPECT_EQ(instance->lastPointerX, -1);  // the hover ended
   Delete(plugin);
   UIScaleAndSkinSet(100, UI_SKIN_BUILT_IN);
+}
+
+TEST_F(EditorViewTest, StandaloneWindowIsSizedToTheEditorShowsItAndIsCentredLast) {
+  int fakeWindow = 0;  // the headless backend takes any handle as a window
+  ToolkitWindow *window = reinterpret_cast<ToolkitWindow *>(&fakeWindow);
+  AppDelegateWillFinishLaunching(window);  // no standalone instance yet: nothing happens
+  EXPECT_EQ(ToolkitHeadlessWindowSizeCount(), 0u);
+  EXPECT_EQ(ToolkitHeadlessWindowCentringCount(), 0u);
+
+  StandaloneHostInitialise(instance);
+  AppDelegateWillFinishLaunching(window);
+  EXPECT_EQ(State()->parent, window);
+  EXPECT_FALSE(State()->hidden);
+  EXPECT_GT(State()->timerSeconds, 0.0);
+  ASSERT_EQ(ToolkitHeadlessWindowSizeCount(), 1u);
+  EXPECT_EQ(ToolkitHeadlessWindowSizeAt(0)->window, window);
+  EXPECT_EQ(ToolkitHeadlessWindowSizeAt(0)->width, 1381);
+  EXPECT_EQ(ToolkitHeadlessWindowSizeAt(0)->height, 702);
+  ASSERT_EQ(ToolkitHeadlessWindowCentringCount(), 1u);
+  EXPECT_EQ(ToolkitHeadlessWindowCentringAt(0)->window, window);
+  EXPECT_EQ(ToolkitHeadlessWindowCentringAt(0)->sizesBefore, 1u);  // centred at its final size
+  SetPluginWindowParent(instance, nullptr);
 }

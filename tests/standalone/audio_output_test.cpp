@@ -1,5 +1,5 @@
 // The standalone's audio output on fake devices: a note measured in every format and layout,
-// clamping, buffers of other shapes, open and start failures, and a stream lost while playing.
+// clamping, buffers of other shapes, open and start failures, and a stream lost while playing and reopened.
 #include <math.h>
 #include <time.h>
 
@@ -234,7 +234,7 @@ TEST_F(AudioOutputTest, FailuresOfTheDeviceBecomeWarnings) {
   }
 }
 
-TEST_F(AudioOutputTest, AStreamLostWhilePlayingLeavesAWarningAndTheRefreshSaysNoOutputIsLeft) {
+TEST_F(AudioOutputTest, AStreamLostWhilePlayingLeavesAWarningAndTheRefreshReopensTheServerBack) {
   StartOn(TOOLKIT_SAMPLE_FLOAT32, false);
   ASSERT_TRUE(StandaloneDeviceWatchStart(0.4));
   Send(0x90, 69, 100);
@@ -255,19 +255,23 @@ TEST_F(AudioOutputTest, AStreamLostWhilePlayingLeavesAWarningAndTheRefreshSaysNo
   EXPECT_EQ(Warnings(), std::vector<std::wstring>({STANDALONE_WARNING_AUDIO_STOPPED}));
   StandaloneDeviceWatchStop();
 
-  // The server is back, but the lost stream is never closed (closing can wait
-  // forever) and the audio system keeps its view of the old server: the
-  // refresh lists no output until the program starts again, and says so.
+  // The server is back: the refresh lets go of the lost stream and opens a
+  // new one on the device listed again, with no warning left.
   ToolkitHeadlessAudioSetDevices({Device("Speakers", true)});
   EditorSetPage(editor, EDITOR_PAGE_AUDIO_MIDI);
   int64_t refresh = PanelButtonIndex(L"Refresh devices");
   ASSERT_GE(refresh, 0);
-  uint64_t streams = ToolkitHeadlessAudioStreamCount();
   ClickPanel(static_cast<uint64_t>(refresh));
-  EXPECT_EQ(Warnings(), std::vector<std::wstring>({STANDALONE_WARNING_NO_AUDIO}));
-  EXPECT_STREQ(PanelButton(1)->label, L"(none)");
-  EXPECT_EQ(ToolkitHeadlessAudioStreamCount(), streams) << "nothing opened, nothing closed";
-  EXPECT_FALSE(ToolkitHeadlessAudioPull(256, &block));
+  EXPECT_EQ(Warnings(), std::vector<std::wstring>());
+  EXPECT_STREQ(PanelButton(1)->label, L"Speakers");
+  EXPECT_TRUE(StandaloneShell.started);
+  EXPECT_EQ(StandaloneShell.streamLost, 0);
+  ASSERT_EQ(ToolkitHeadlessAudioStreamCount(), 1u) << "the lost stream closed, a new one open";
+  ToolkitHeadlessAudioStreamState state;
+  ASSERT_TRUE(Stream(&state));
+  EXPECT_FALSE(state.lost);
+  EXPECT_EQ(state.device, "Speakers");
+  EXPECT_TRUE(ToolkitHeadlessAudioPull(256, &block));
   // The MIDI input, a client of its own, is opened again.
   ASSERT_NE(StandaloneShell.midiInput, nullptr);
   Send(0x90, 69, 100);

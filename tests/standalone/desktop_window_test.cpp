@@ -1,5 +1,5 @@
 // The desktop standalone under private Xvfb and JACK servers: the window shows the editor's frame,
-// an XTest drag turns a dial by the drag formula, the output runs on JACK and survives its stop.
+// an XTest drag turns a dial by the drag formula, the output runs on JACK and comes back after its stop.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -18,6 +18,7 @@
 #include "editor/standalone.h"
 #include "engine/instance.h"
 #include "hosts/standalone/device_watch.h"
+#include "hosts/standalone/settings_page.h"
 #include "hosts/standalone/shell.h"
 #include "platform/macos/app_delegate.h"
 #include "platform/macos/editor_view.h"
@@ -25,6 +26,7 @@
 #include "tests/platform/desktop/servers.h"
 #include "ui/editor_state.h"
 #include "ui/element.h"
+#include "ui/menu_context.h"
 #include "ui/skin.h"
 #include "ui/ui_settings.h"
 #include "ui/user_folders.h"
@@ -332,7 +334,7 @@ TEST_F(DesktopStandaloneTest, TheTempoPromptAndAFolderPanelOpenInTheWindowAndAre
   rmdir(folder.c_str());
 }
 
-TEST_F(DesktopStandaloneTest, AJackServerThatStopsLeavesAWarningAndTheRefreshNeverWaitsForIt) {
+TEST_F(DesktopStandaloneTest, AJackServerThatStopsLeavesAWarningAndTheRefreshPlaysOnItWhenItIsBack) {
   UIScaleAndSkinSet(100, UISettings.UISkin);
   ASSERT_TRUE(StandaloneShell.started);
   ASSERT_TRUE(StandaloneDeviceWatchStart(1.0));
@@ -359,8 +361,7 @@ TEST_F(DesktopStandaloneTest, AJackServerThatStopsLeavesAWarningAndTheRefreshNev
   StandaloneDeviceWatchStop();
 
   // The server is back: "Refresh devices", clicked through XTest, returns
-  // (the lost stream is let go of, never waited for) and the page shows what
-  // the new opening found.
+  // (the lost stream is let go of, never waited for) and plays on the server again.
   ASSERT_TRUE(JackStart(&jack, name.c_str()));
   PointerTo(490 + 62, 245 + 10);
   Settle();
@@ -369,12 +370,22 @@ TEST_F(DesktopStandaloneTest, AJackServerThatStopsLeavesAWarningAndTheRefreshNev
   Button(false);
   EXPECT_TRUE(PumpUntil([&] { return !warned() && editor->page == EDITOR_PAGE_AUDIO_MIDI; }));
   EXPECT_EQ(StandaloneShell.streamLost, 0);
-  // Nothing is opened through the audio library that lost its server: S1 says so.
-  bool noAudio = false;
+  // A server busy with other test processes may turn the first listing's
+  // client away: refreshed again for a while, as a user would.
+  for (int attempt = 0; attempt < 25 && !StandaloneShell.started; attempt++) {
+    g_usleep(200000);
+    MenuContext context = {};
+    MenuContextBind(&standalone, &context);
+    AudioMidiSettingsRefreshDevices(&context);
+  }
   for (uint64_t i = 0; i < StandaloneShell.warnings.count; i++)
-    noAudio |= std::wstring(StandaloneShell.warnings.items[i]) == STANDALONE_WARNING_NO_AUDIO;
-  EXPECT_TRUE(noAudio);
-  EXPECT_FALSE(StandaloneShell.started);
+    EXPECT_NE(std::wstring(StandaloneShell.warnings.items[i]), STANDALONE_WARNING_NO_AUDIO);
+  EXPECT_TRUE(StandaloneShell.started);
+  std::string jackDevice = JackDevice();
+  ASSERT_NE(StandaloneShell.outputName, nullptr);
+  EXPECT_EQ(std::wstring(StandaloneShell.outputName), std::wstring(jackDevice.begin(), jackDevice.end()));
+  pulls = StandaloneAudioPullCount();
+  EXPECT_TRUE(PumpUntil([&] { return StandaloneAudioPullCount() > pulls + 20; }));
   Settle();
   EditorSetPage(editor, EDITOR_PAGE_NONE);
 }

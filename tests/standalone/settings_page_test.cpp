@@ -9,6 +9,7 @@
 #include "ui/surface.h"
 #include "ui/text.h"
 #include "ui/ui_settings.h"
+#include "ui/user_folders.h"
 
 namespace {
 
@@ -265,3 +266,21 @@ TEST_F(SettingsPageTest, ThePaintFillsTheSidesTheDialogAreaAndTheDivider) {
 }
 
 }  // namespace
+
+TEST_F(SettingsPageTest, TheFirstRunButtonStoresTheFoldersMarksTheSetUpDoneAndOpensThePage) {
+  StartWith({Device("Speakers", true)}, {Source("Keys")});
+  EditorSetPage(editor, EDITOR_PAGE_CONTENT_FOLDERS);
+  int64_t button = PanelButtonIndex(L"Configure audio and MIDI...");
+  ASSERT_GE(button, 0);
+  std::wstring patches = editor->userFolders[USER_FOLDER_PATCHES];
+  ClickPanel(static_cast<uint64_t>(button));
+  EXPECT_EQ(PreferencesReadInteger(L"StandaloneDoneFirstSetup"), 1);
+  EXPECT_EQ(Preference(L"UserPatches"), patches);  // stored as Confirm stores them
+  EXPECT_EQ(editor->openPanel, &AudioMidiSettingsPanel);
+  EXPECT_EQ(editor->page, EDITOR_PAGE_AUDIO_MIDI);
+  EXPECT_GE(PanelButtonIndex(L"Refresh devices"), 0);
+
+  EditorSetPage(editor, EDITOR_PAGE_CONTENT_FOLDERS);  // done once: the panel confirms from now on
+  EXPECT_LT(PanelButtonIndex(L"Configure audio and MIDI..."), 0);
+  EXPECT_GE(PanelButtonIndex(L"Confirm"), 0);
+}

@@ -1,5 +1,5 @@
 // The standalone end to end on a private JACK server: notes through its JACK
-// MIDI input heard against the offline render, the buffer menu, devices that go.
+// MIDI input heard against the offline render, the buffer menu, devices that go and come back.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <pthread.h>
@@ -225,13 +225,13 @@ TEST_F(StandaloneJackTest, TheMidiSourceGoingAwayReleasesItsHeldNotes) {
   StandaloneDeviceWatchStop();
 }
 
-// The audio system cannot reopen an output on a JACK server that came back
-// (its client of the old server cannot be let go of), so after the server
-// stopped the page shows S1; the MIDI input, a client of its own, comes back.
-TEST_F(StandaloneJackTest, TheServerStoppingWhilePlayingLeavesAWarningAndNoCrash) {
+// The server stops while a note plays: a warning, no crash, and nothing to
+// open; once it is back, "Refresh devices" plays on it again.
+TEST_F(StandaloneJackTest, TheServerStoppingWhilePlayingLeavesAWarningAndTheRefreshPlaysOnItWhenItIsBack) {
   ASSERT_TRUE(StandaloneDeviceWatchStart(0.4));
   ASSERT_NE(JackRecorderSend(session.recorder, 0x90, KEY, 100), UINT64_MAX);
   ASSERT_TRUE(JackRecorderWaitFrames(session.recorder, static_cast<uint64_t>(0.3 * RATE)));
+  std::string name = session.jack.name;
   TestServerStop(&session.jack);
   EXPECT_TRUE(PumpUntil([] { return WarningShown(STANDALONE_WARNING_AUDIO_STOPPED); }));
   EXPECT_FALSE(StandaloneShell.started);
@@ -240,10 +240,15 @@ TEST_F(StandaloneJackTest, TheServerStoppingWhilePlayingLeavesAWarningAndNoCrash
 
   EditorState *editor = instance->editor;
   EditorSetPage(editor, EDITOR_PAGE_AUDIO_MIDI);
+  // Another test's server may take the freed name at once, and the refresh
+  // rightly plays on it; only while the name is free does it find nothing.
+  bool nameFree = !JackServerAnswers(name.c_str());
   PagePress(instance, L"Refresh devices");
-  EXPECT_FALSE(StandaloneShell.started);
-  EXPECT_TRUE(WarningShown(STANDALONE_WARNING_NO_AUDIO));
-  EXPECT_TRUE(WarningShown(STANDALONE_WARNING_NO_MIDI));
+  if (nameFree && !JackServerAnswers(name.c_str())) {
+    EXPECT_FALSE(StandaloneShell.started);
+    EXPECT_TRUE(WarningShown(STANDALONE_WARNING_NO_AUDIO));
+    EXPECT_TRUE(WarningShown(STANDALONE_WARNING_NO_MIDI));
+  }
 
   // A server comes back, with the keyboard's client.
   JackRecorderClose(session.recorder);
@@ -254,4 +259,14 @@ TEST_F(StandaloneJackTest, TheServerStoppingWhilePlayingLeavesAWarningAndNoCrash
   PagePress(instance, L"Refresh devices");
   EXPECT_NE(StandaloneShell.midiInput, nullptr);
   EXPECT_FALSE(WarningShown(STANDALONE_WARNING_AUDIO_STOPPED));
+  EXPECT_FALSE(WarningShown(STANDALONE_WARNING_NO_AUDIO));
+  EXPECT_TRUE(StandaloneShell.started);
+  // A note from the keyboard is heard again.
+  ASSERT_TRUE(StandaloneSessionConnect(&session));
+  uint64_t on = JackRecorderSend(session.recorder, 0x90, KEY, 100);
+  ASSERT_NE(on, UINT64_MAX);
+  uint64_t window = static_cast<uint64_t>(0.3 * RATE);
+  ASSERT_TRUE(JackRecorderWaitFrames(session.recorder, window));
+  EXPECT_LT(SessionSoundFirst(session.recorder, on, on + window), on + window) << "the note is heard";
+  JackRecorderSend(session.recorder, 0x80, KEY, 0);
 }

@@ -1,72 +1,66 @@
-// Desktop audio output through PortAudio (ALSA, PulseAudio or PipeWire, JACK):
-// the output devices, and streams in three formats that call the pull function.
+// Desktop audio output: ALSA, PulseAudio or PipeWire through PortAudio, and
+// JACK on its own client (audio_jack.cpp); streams in three formats that call the pull function.
 #include <alsa/asoundlib.h>
-#include <jack/jack.h>
-#include <pa_jack.h>
 #include <portaudio.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <atomic>
 #include <mutex>
 
 #include "platform/toolkit/audio.h"
+#include "platform/toolkit/desktop/audio_jack.h"
 
 struct ToolkitAudioStream {
+  DesktopJackStream *jack;  // a stream on the JACK server; otherwise one of PortAudio
   PaStream *stream;
   ToolkitAudioPull pull;
   void *user;
   int channels;
   bool separateChannels;
   int bytesPerSample;
-  bool jack;  // on the JACK host API
 };
 
 namespace {
 
 std::mutex audioLock;
 bool audioReady = false;  // PortAudio is initialised
-int openStreams = 0;
-// PortAudio cannot let go of a JACK client whose server went away: closing its
-// stream waits for ever and terminating crashes in libjack. A client of our
-// own on the same server tells when that happened; from then on the audio
-// system is left alone (no devices, no streams), and streams closed on it
-// are kept here unclosed.
-std::atomic<bool> jackLost{false};
-jack_client_t *jackWatch = nullptr;
-// A plain array, so that it still holds them when the program's end is checked for leaks.
-constexpr int LOST_STREAMS_MAX = 16;
-ToolkitAudioStream *lostStreams[LOST_STREAMS_MAX];
-int lostStreamCount = 0;
+int openStreams = 0;      // PortAudio's
+int openJackStreams = 0;
+// The JACK device as the last listing without an open JACK stream found it.
+bool jackListed = false;
+ToolkitAudioDevice jackDevice;
+
+// A server name no JACK server has.
+constexpr char JACK_NO_SERVER[] = "solvane-portaudio-without-jack";
 
 // ALSA reports every device it probes and cannot open; the list says enough.
 void AlsaQuiet(const char *, int, const char *, int, const char *, ...) {}
 
-// JACK reports a server that is not running on every attempt; an empty list says so.
-void JackQuiet(const char *) {}
-
-void JackWatchShutdown(void *) { jackLost.store(true); }
-
 // Under audioLock. Initialises PortAudio afresh so that the list is current.
+// PortAudio's own JACK client cannot be let go of once its server went away
+// (closing its stream waits for ever, terminating crashes in libjack), so
+// PortAudio never joins a server: while it starts, the default server is one
+// that does not exist. JACK is played on a client of our own instead.
 void AudioRestart() {
   if (audioReady) Pa_Terminate();
-  if (jackWatch) jack_client_close(jackWatch);
-  jackWatch = nullptr;
   snd_lib_error_set_handler(AlsaQuiet);
-  jack_set_error_function(JackQuiet);
-  jack_set_info_function(JackQuiet);
-  PaJack_SetClientName("Solvane");
+  char chosen[256] = "default";  // libjack's name when none is set
+  const char *set = getenv("JACK_DEFAULT_SERVER");
+  if (set && *set) snprintf(chosen, sizeof(chosen), "%s", set);
+  setenv("JACK_DEFAULT_SERVER", JACK_NO_SERVER, 1);
   audioReady = Pa_Initialize() == paNoError;
-  // Watches the server PortAudio's JACK client joined, when there is one.
-  jack_status_t status;
-  jackWatch = audioReady ? jack_client_open("Solvane watch", JackNoStartServer, &status) : nullptr;
-  if (jackWatch) {
-    jack_on_shutdown(jackWatch, JackWatchShutdown, nullptr);
-    if (jack_activate(jackWatch) != 0) {
-      jack_client_close(jackWatch);
-      jackWatch = nullptr;
-    }
-  }
+  setenv("JACK_DEFAULT_SERVER", chosen, 1);
+}
+
+// PortAudio's device, when it is an output of a system other than JACK.
+const PaDeviceInfo *AudioPortAudioOutput(int index) {
+  if (!audioReady || index < 0 || index >= Pa_GetDeviceCount()) return nullptr;
+  const PaDeviceInfo *info = Pa_GetDeviceInfo(index);
+  if (!info || info->maxOutputChannels < 1) return nullptr;
+  const PaHostApiInfo *api = Pa_GetHostApiInfo(info->hostApi);
+  return api && api->type == paJACK ? nullptr : info;
 }
 
 PaSampleFormat AudioSampleFormat(ToolkitSampleFormat format) {
@@ -105,15 +99,14 @@ int AudioCallback(const void *, void *output, unsigned long frames, const PaStre
 
 int ToolkitAudioListDevices(ToolkitAudioDevice *devices, int max) {
   std::lock_guard<std::mutex> hold(audioLock);
-  if (jackLost) return 0;
   if (openStreams == 0) AudioRestart();
-  if (!audioReady) return 0;
-  int total = Pa_GetDeviceCount();
-  PaDeviceIndex defaultOutput = Pa_GetDefaultOutputDevice();
+  if (openJackStreams == 0) jackListed = DesktopJackDeviceFind(&jackDevice);
+  int total = audioReady ? Pa_GetDeviceCount() : 0;
+  PaDeviceIndex defaultOutput = audioReady ? Pa_GetDefaultOutputDevice() : paNoDevice;
   int count = 0;
   for (int i = 0; i < total; i++) {
-    const PaDeviceInfo *info = Pa_GetDeviceInfo(i);
-    if (!info || info->maxOutputChannels < 1) continue;
+    const PaDeviceInfo *info = AudioPortAudioOutput(i);
+    if (!info) continue;
     if (devices && count < max) {
       ToolkitAudioDevice *device = &devices[count];
       const PaHostApiInfo *api = Pa_GetHostApiInfo(info->hostApi);
@@ -126,6 +119,14 @@ int ToolkitAudioListDevices(ToolkitAudioDevice *devices, int max) {
     }
     count++;
   }
+  if (jackListed) {
+    if (devices && count < max) {
+      devices[count] = jackDevice;
+      // With no other system's default, the server's output is the default.
+      devices[count].isDefault = defaultOutput == paNoDevice || !AudioPortAudioOutput(defaultOutput);
+    }
+    count++;
+  }
   return count;
 }
 
@@ -134,9 +135,19 @@ ToolkitAudioResult ToolkitAudioStreamOpen(const ToolkitAudioRequest *request, To
   *stream = nullptr;
   if (!request || !pull) return TOOLKIT_AUDIO_OPEN_FAILED;
   std::lock_guard<std::mutex> hold(audioLock);
-  if (jackLost || !audioReady || request->device < 0 || request->device >= Pa_GetDeviceCount()) return TOOLKIT_AUDIO_NO_DEVICE;
-  const PaDeviceInfo *info = Pa_GetDeviceInfo(request->device);
-  if (!info || info->maxOutputChannels < 1) return TOOLKIT_AUDIO_NO_DEVICE;
+  if (request->device == DESKTOP_JACK_DEVICE_ID) {
+    if (!jackListed) return TOOLKIT_AUDIO_NO_DEVICE;
+    DesktopJackStream *jack = nullptr;
+    ToolkitAudioResult result = DesktopJackStreamOpen(request, pull, user, &jack, format);
+    if (result != TOOLKIT_AUDIO_OK) return result;
+    ToolkitAudioStream *opened = new ToolkitAudioStream{};
+    opened->jack = jack;
+    openJackStreams++;
+    *stream = opened;
+    return TOOLKIT_AUDIO_OK;
+  }
+  const PaDeviceInfo *info = AudioPortAudioOutput(request->device);
+  if (!info) return TOOLKIT_AUDIO_NO_DEVICE;
   PaSampleFormat sampleFormat = AudioSampleFormat(request->format);
   if (!sampleFormat || request->channels < 1) return TOOLKIT_AUDIO_FORMAT_REFUSED;
   PaStreamParameters parameters{};
@@ -146,10 +157,8 @@ ToolkitAudioResult ToolkitAudioStreamOpen(const ToolkitAudioRequest *request, To
   parameters.suggestedLatency = info->defaultLowOutputLatency;
   double rate = request->sampleRate > 0 ? request->sampleRate : info->defaultSampleRate;
   if (Pa_IsFormatSupported(nullptr, &parameters, rate) != paFormatIsSupported) return TOOLKIT_AUDIO_FORMAT_REFUSED;
-  const PaHostApiInfo *api = Pa_GetHostApiInfo(info->hostApi);
-  ToolkitAudioStream *opened =
-      new ToolkitAudioStream{nullptr, pull, user, request->channels, request->separateChannels,
-                             AudioBytesPerSample(request->format), api && api->type == paJACK};
+  ToolkitAudioStream *opened = new ToolkitAudioStream{nullptr,   nullptr, pull, user, request->channels,
+                                                      request->separateChannels, AudioBytesPerSample(request->format)};
   unsigned long frames = request->framesPerBuffer ? request->framesPerBuffer : paFramesPerBufferUnspecified;
   if (Pa_OpenStream(&opened->stream, nullptr, &parameters, rate, frames, paNoFlag, AudioCallback, opened) !=
       paNoError) {
@@ -168,14 +177,17 @@ ToolkitAudioResult ToolkitAudioStreamOpen(const ToolkitAudioRequest *request, To
 
 ToolkitAudioResult ToolkitAudioStreamStart(ToolkitAudioStream *stream) {
   if (!stream) return TOOLKIT_AUDIO_START_FAILED;
+  if (stream->jack) return DesktopJackStreamStart(stream->jack);
   return Pa_StartStream(stream->stream) == paNoError ? TOOLKIT_AUDIO_OK : TOOLKIT_AUDIO_START_FAILED;
 }
 
 void ToolkitAudioStreamClose(ToolkitAudioStream *stream) {
   if (!stream) return;
-  if (stream->jack && jackLost) {
+  if (stream->jack) {
+    DesktopJackStreamClose(stream->jack);
+    delete stream;
     std::lock_guard<std::mutex> hold(audioLock);
-    if (lostStreamCount < LOST_STREAMS_MAX) lostStreams[lostStreamCount++] = stream;
+    openJackStreams--;
     return;
   }
   if (Pa_IsStreamActive(stream->stream) == 1) Pa_StopStream(stream->stream);
@@ -187,9 +199,7 @@ void ToolkitAudioStreamClose(ToolkitAudioStream *stream) {
 
 void ToolkitAudioTerminate() {
   std::lock_guard<std::mutex> hold(audioLock);
-  if (!audioReady || openStreams > 0 || jackLost) return;
+  if (!audioReady || openStreams > 0) return;
   Pa_Terminate();
-  if (jackWatch) jack_client_close(jackWatch);
-  jackWatch = nullptr;
   audioReady = false;
 }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/toolkit/desktop/jack_watch.h"
 #include "platform/toolkit/midi.h"
 
 struct ToolkitMidiInput {
@@ -20,6 +21,8 @@ struct ToolkitMidiInput {
   bool connectFailed;
   // Set once the fields above are; RtMidi's thread reads them only after seeing it.
   std::atomic<bool> ready;
+  // A JACK input's: tells whether the server its client joined went away.
+  DesktopJackWatch *watch;
 };
 
 namespace {
@@ -120,7 +123,7 @@ ToolkitMidiResult ToolkitMidiInputOpen(const char *sourceName, const char *clien
     RtMidiIn *in = MidiClientMake(api, clientName);
     if (!in) continue;
     anyClient = true;
-    ToolkitMidiInput *opened = new ToolkitMidiInput{in, receive, user, false, false, {false}};
+    ToolkitMidiInput *opened = new ToolkitMidiInput{in, receive, user, false, false, {false}, nullptr};
     opened->ready.store(true, std::memory_order_release);
     ToolkitMidiResult result = TOOLKIT_MIDI_NO_SOURCE;
     try {
@@ -140,6 +143,7 @@ ToolkitMidiResult ToolkitMidiInputOpen(const char *sourceName, const char *clien
       result = TOOLKIT_MIDI_PORT_FAILED;
     }
     if (result == TOOLKIT_MIDI_OK) {
+      if (api == RtMidi::UNIX_JACK) opened->watch = DesktopJackWatchOpen();
       *input = opened;
       return result;
     }
@@ -157,7 +161,11 @@ void ToolkitMidiInputClose(ToolkitMidiInput *input) {
     jack = input->in->getCurrentApi() == RtMidi::UNIX_JACK;
   } catch (...) {
   }
-  if (jack && !JackServerRunning()) {
+  // The input's own server, not one that took its name since, decides.
+  bool serverGone = jack && (input->watch ? DesktopJackWatchServerGone(input->watch) : !JackServerRunning());
+  DesktopJackWatchClose(input->watch);
+  input->watch = nullptr;
+  if (serverGone) {
     input->ready.store(false, std::memory_order_release);
     std::lock_guard<std::mutex> hold(abandonedLock);
     if (abandonedCount < ABANDONED_INPUTS_MAX) abandonedInputs[abandonedCount++] = input;

@@ -1,5 +1,5 @@
 // Desktop top-level windows: a fixed-size GTK window whose content holds the
-// editor views, and its content size in pixels.
+// editor views, its content size in pixels and its place on the screen.
 #include "platform/toolkit/desktop/internal.h"
 
 namespace {
@@ -45,4 +45,19 @@ void ToolkitWindowSetContentSize(ToolkitWindow *window, int width, int height) {
   int logicalWidth = (width + scale - 1) / scale, logicalHeight = (height + scale - 1) / scale;
   gtk_widget_set_size_request(window->content, logicalWidth, logicalHeight);
   gtk_window_resize(GTK_WINDOW(window->window), logicalWidth, logicalHeight);
+}
+
+void ToolkitWindowCentre(ToolkitWindow *window) {
+  if (!window) return;
+  GtkWindow *top = GTK_WINDOW(window->window);
+  gtk_window_set_position(top, GTK_WIN_POS_CENTER);  // applied when the window is mapped
+  GdkWindow *shown = gtk_widget_get_window(window->window);
+  if (!gtk_widget_get_visible(window->window) || !shown) return;
+  GdkMonitor *monitor = gdk_display_get_monitor_at_window(gtk_widget_get_display(window->window), shown);
+  if (!monitor) return;
+  GdkRectangle area = {};
+  gdk_monitor_get_workarea(monitor, &area);
+  int width = 0, height = 0;
+  gtk_window_get_size(top, &width, &height);
+  gtk_window_move(top, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
 }

@@ -138,6 +138,14 @@ struct ToolkitHeadlessWindowSize {
 };
 uint64_t ToolkitHeadlessWindowSizeCount();
 const ToolkitHeadlessWindowSize *ToolkitHeadlessWindowSizeAt(uint64_t index);
+// Windows asked to be centred, oldest first, with the number of content
+// sizes asked for until then (so the order of sizing and centring shows).
+struct ToolkitHeadlessWindowCentring {
+  ToolkitWindow *window;
+  uint64_t sizesBefore;
+};
+uint64_t ToolkitHeadlessWindowCentringCount();
+const ToolkitHeadlessWindowCentring *ToolkitHeadlessWindowCentringAt(uint64_t index);
 
 // Audio: fake output devices set by the test, streams that the test pulls
 // block by block. Listing copies the devices set now (while a stream is open

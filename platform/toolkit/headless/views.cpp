@@ -17,6 +17,7 @@ namespace {
 std::mutex viewLock;
 std::vector<ToolkitView *> views;
 std::vector<ToolkitHeadlessWindowSize> windowSizes;
+std::vector<ToolkitHeadlessWindowCentring> windowCentrings;
 
 }  // namespace
 
@@ -70,6 +71,11 @@ void ToolkitViewCapturePointer(ToolkitView *view, bool captured) { view->state.p
 void ToolkitWindowSetContentSize(ToolkitWindow *window, int width, int height) {
   std::lock_guard<std::mutex> hold(viewLock);
   windowSizes.push_back({window, width, height});
+}
+
+void ToolkitWindowCentre(ToolkitWindow *window) {
+  std::lock_guard<std::mutex> hold(viewLock);
+  windowCentrings.push_back({window, windowSizes.size()});
 }
 
 uint64_t ToolkitHeadlessViewCount() {
@@ -127,7 +133,18 @@ const ToolkitHeadlessWindowSize *ToolkitHeadlessWindowSizeAt(uint64_t index) {
   return index < windowSizes.size() ? &windowSizes[index] : nullptr;
 }
 
+uint64_t ToolkitHeadlessWindowCentringCount() {
+  std::lock_guard<std::mutex> hold(viewLock);
+  return windowCentrings.size();
+}
+
+const ToolkitHeadlessWindowCentring *ToolkitHeadlessWindowCentringAt(uint64_t index) {
+  std::lock_guard<std::mutex> hold(viewLock);
+  return index < windowCentrings.size() ? &windowCentrings[index] : nullptr;
+}
+
 void HeadlessViewReset() {
   std::lock_guard<std::mutex> hold(viewLock);
   windowSizes.clear();
+  windowCentrings.clear();
 }

@@ -1,5 +1,5 @@
-// Desktop audio output on a private JACK server: its device is listed, the pull
-// runs at its period, and samples of each format and layout reach a JACK client.
+// Desktop audio output on a private JACK server: its device is listed, the pull runs at its
+// period, samples of each format and layout reach a JACK client, and a server back is played again.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <string.h>
@@ -156,6 +156,77 @@ TEST_F(DesktopAudioTest, UnknownDeviceAndBadRequestsAreRefused) {
   EXPECT_EQ(ToolkitAudioStreamStart(nullptr), TOOLKIT_AUDIO_START_FAILED);
   ToolkitAudioStreamClose(nullptr);
   EXPECT_EQ(log.calls, 0u);
+}
+
+TEST_F(DesktopAudioTest, AStreamWhoseServerStoppedIsLetGoOfAndTheServerBackIsPlayedAgain) {
+  ToolkitAudioDevice device{};
+  int id = JackDevice(&device);
+  ASSERT_GE(id, 0);
+  PullLog log{};
+  log.format = TOOLKIT_SAMPLE_FLOAT32;
+  log.smallestFrames = UINT32_MAX;
+  log.sizesRight = true;
+  ToolkitAudioRequest request = {id, 2, TOOLKIT_SAMPLE_FLOAT32, false, 0, 0};
+  ToolkitAudioStream *stream = nullptr;
+  ASSERT_EQ(ToolkitAudioStreamOpen(&request, Pull, &log, &stream, nullptr), TOOLKIT_AUDIO_OK);
+  ASSERT_EQ(ToolkitAudioStreamStart(stream), TOOLKIT_AUDIO_OK);
+  ASSERT_TRUE(WaitFor([&] { return log.calls > 8; }));
+
+  JackServerStop();
+  uint64_t seen = log.calls;
+  EXPECT_TRUE(WaitFor([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    uint64_t now = log.calls;
+    bool still = now == seen;
+    seen = now;
+    return still;
+  })) << "the pull goes on without a server";
+  // Closed only once a server of the same name is back, as a refresh does.
+  ASSERT_TRUE(JackServerStartAgain());
+  ToolkitAudioStreamClose(stream);
+  id = JackDevice(&device);
+  ASSERT_GE(id, 0) << "the server back is listed";
+  JackTestClient *client = JackTestClientOpen("solvane-audio-test");
+  ASSERT_NE(client, nullptr);
+  log.calls = 0;
+  ASSERT_EQ(ToolkitAudioStreamOpen(&request, Pull, &log, &stream, nullptr), TOOLKIT_AUDIO_OK);
+  ASSERT_EQ(ToolkitAudioStreamStart(stream), TOOLKIT_AUDIO_OK);
+  EXPECT_EQ(JackTestClientConnectFrom(client, "Solvane:"), 2);
+  EXPECT_TRUE(WaitFor([&] { return log.calls > 8 && client->last[0] == LeftValue && client->last[1] == RightValue; }))
+      << "the client got " << client->last[0] << " and " << client->last[1];
+  ToolkitAudioStreamClose(stream);
+  JackTestClientClose(client);
+}
+
+TEST_F(DesktopAudioTest, PullsOfAnotherSizeThanThePeriodAreCutIntoIt) {
+  ToolkitAudioDevice device{};
+  int id = JackDevice(&device);
+  ASSERT_GE(id, 0);
+  JackTestClient *client = JackTestClientOpen("solvane-audio-test");
+  ASSERT_NE(client, nullptr);
+  for (uint32_t frames : {64u, 1024u}) {
+    SCOPED_TRACE(frames);
+    PullLog log{};
+    log.format = TOOLKIT_SAMPLE_INT16;
+    log.smallestFrames = UINT32_MAX;
+    log.sizesRight = true;
+    ToolkitAudioRequest request = {id, 2, TOOLKIT_SAMPLE_INT16, true, frames, 0};
+    ToolkitAudioStream *stream = nullptr;
+    ASSERT_EQ(ToolkitAudioStreamOpen(&request, Pull, &log, &stream, nullptr), TOOLKIT_AUDIO_OK);
+    client->last[0] = 0;
+    client->last[1] = 0;
+    ASSERT_EQ(ToolkitAudioStreamStart(stream), TOOLKIT_AUDIO_OK);
+    EXPECT_EQ(JackTestClientConnectFrom(client, "Solvane:"), 2);
+    EXPECT_TRUE(WaitFor([&] {
+      return log.calls > 8 && fabsf(client->last[0] - LeftValue) <= 1.0f / 16384 &&
+             fabsf(client->last[1] - RightValue) <= 1.0f / 16384;
+    }));
+    ToolkitAudioStreamClose(stream);
+    EXPECT_EQ(log.smallestFrames, frames);
+    EXPECT_EQ(log.largestFrames, frames);
+    EXPECT_TRUE(log.sizesRight);
+  }
+  JackTestClientClose(client);
 }
 
 }  // namespace

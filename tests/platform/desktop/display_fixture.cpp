@@ -71,13 +71,17 @@ void DesktopDisplayTest::TearDown() {
   }
 }
 
-void DesktopDisplayTest::ViewShow(int width, int height) {
+void DesktopDisplayTest::ViewAttach(int width, int height) {
   log.width = width;
   log.height = height;
   view = ToolkitViewCreate(width, height, &LogHandlers, &log);
   log.view = view;
   ToolkitViewSetParent(view, window);
   ToolkitWindowSetContentSize(window, width, height);
+}
+
+void DesktopDisplayTest::ViewShow(int width, int height) {
+  ViewAttach(width, height);
   gtk_window_move(GTK_WINDOW(window->window), 0, 0);
   ToolkitDesktopWindowShow(window);
   ASSERT_TRUE(PumpUntil([&] { return log.draws > 0; }));

@@ -48,6 +48,8 @@ class DesktopDisplayTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // A view of the size in the window, which is sized around it but not shown.
+  void ViewAttach(int width, int height);
   // A view of the size, in the window at the screen's top-left corner, shown and drawn.
   void ViewShow(int width, int height);
   // Runs the main loop until the condition holds; false after five seconds.

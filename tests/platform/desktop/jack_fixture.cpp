@@ -50,6 +50,13 @@ bool JackServerReady(std::string *why) {
   return true;
 }
 
+void JackServerStop() { TestServerStop(&jack); }
+
+bool JackServerStartAgain() {
+  std::string name = jack.name;
+  return !name.empty() && JackStart(&jack, name.c_str());
+}
+
 JackTestClient *JackTestClientOpen(const char *name) {
   jack_client_t *client = JackClientOpenPatiently(name);
   if (!client) return nullptr;

@@ -11,6 +11,10 @@
 
 // Starts the process's server once (stopped at exit); false with the reason when it did not start.
 bool JackServerReady(std::string *why);
+// Stops the process's server, as when a sound server goes away.
+void JackServerStop();
+// Starts it again under the same name; false when it did not come up.
+bool JackServerStartAgain();
 
 // The test's client: two audio inputs that keep the last samples they got, and
 // a MIDI output that sends the queued bytes as one event in the next period.

@@ -1,5 +1,7 @@
 // Desktop views under a private Xvfb display: the presented pixels read back
-// from the X server, pointer events injected through XTest, the timer.
+// from the X server, XTest pointer events, the timer and the window's centring.
+#include <stdlib.h>
+
 #include <vector>
 
 #include "tests/platform/desktop/display_fixture.h"
@@ -215,6 +217,51 @@ TEST_F(DesktopDisplayTest, CursorShapesShowAndCapturingHidesThePointer) {
   EXPECT_TRUE(PumpUntil([&] { return CursorImage(xdisplay) == hand; }));  // the shape comes back
   ToolkitCursorSet(window, TOOLKIT_CURSOR_ARROW);
   EXPECT_TRUE(PumpUntil([&] { return CursorImage(xdisplay) == arrow; }));
+}
+
+}  // namespace
+
+namespace {
+
+// The window's place and size on the screen, as the X server has them.
+struct ScreenBox {
+  int x, y, width, height;
+};
+ScreenBox WindowBox(Display *display, ToolkitWindow *window) {
+  ScreenBox box = {-1, -1, 0, 0};
+  GdkWindow *shown = gtk_widget_get_window(window->window);
+  if (!shown) return box;
+  ::Window xid = gdk_x11_window_get_xid(shown), child = 0;
+  XWindowAttributes attributes = {};
+  if (!XGetWindowAttributes(display, xid, &attributes)) return box;
+  XTranslateCoordinates(display, xid, DefaultRootWindow(display), 0, 0, &box.x, &box.y, &child);
+  box.width = attributes.width;
+  box.height = attributes.height;
+  return box;
+}
+
+bool Centred(Display *display, const ScreenBox &box) {
+  int screenWidth = DisplayWidth(display, DefaultScreen(display));
+  int screenHeight = DisplayHeight(display, DefaultScreen(display));
+  return box.width > 0 && abs(box.x - (screenWidth - box.width) / 2) <= 1 &&
+         abs(box.y - (screenHeight - box.height) / 2) <= 1;
+}
+
+TEST_F(DesktopDisplayTest, CentringPlacesTheWindowInTheMiddleBeforeAndAfterItIsShown) {
+  ViewAttach(320, 200);
+  ToolkitWindowCentre(window);
+  ToolkitDesktopWindowShow(window);
+  ScreenBox box = {};
+  EXPECT_TRUE(PumpUntil([&] { return log.draws > 0 && Centred(xdisplay, box = WindowBox(xdisplay, window)); }))
+      << box.x << "," << box.y << " " << box.width << "x" << box.height;
+  EXPECT_EQ(box.width, 320);
+
+  gtk_window_move(GTK_WINDOW(window->window), 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return (box = WindowBox(xdisplay, window)).x == 0 && box.y == 0; }));
+  ToolkitWindowCentre(window);  // shown already: moved at once
+  EXPECT_TRUE(PumpUntil([&] { return Centred(xdisplay, box = WindowBox(xdisplay, window)); }))
+      << box.x << "," << box.y;
+  ToolkitWindowCentre(nullptr);  // no window: nothing happens
 }
 
 }  // namespace
