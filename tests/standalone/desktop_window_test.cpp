@@ -124,11 +124,7 @@ class DesktopStandaloneTest : public ::testing::Test {
     if (!serversTried) {
       serversTried = true;
       bool displayUp = PrivateHomeMake() && LargeDisplayStart(&display);
-      // A few fixed names, tried in turn: JACK frees the entry of a server
-      // that ended without unregistering only when its name is used again.
-      bool jackUp = false;
-      for (int n = 0; displayUp && !jackUp && n < 4; n++)
-        jackUp = JackStart(&jack, ("solvane-standalone-" + std::to_string(n)).c_str());
+      bool jackUp = displayUp && JackStartPooled(&jack);
       if (!displayUp) why = "Xvfb did not start";
       else if (!jackUp) why = "jackd did not start (JACK registers at most eight servers on a machine)";
       if (displayUp && jackUp) {

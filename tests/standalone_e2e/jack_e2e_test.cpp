@@ -253,7 +253,7 @@ TEST_F(StandaloneJackTest, TheServerStoppingWhilePlayingLeavesAWarningAndTheRefr
   // A server comes back, with the keyboard's client.
   JackRecorderClose(session.recorder);
   session.recorder = nullptr;
-  ASSERT_TRUE(SessionJackStart(&session.jack));
+  ASSERT_TRUE(JackStartPooled(&session.jack));
   session.recorder = JackRecorderOpen("solvane-recorder", 30);
   ASSERT_NE(session.recorder, nullptr);
   PagePress(instance, L"Refresh devices");

@@ -54,35 +54,6 @@ bool SampleIsSound(const JackRecorder *recorder, uint64_t frame) {
 
 }  // namespace
 
-void JackQuiet(const char *) {}
-
-// Whether a server of that name answers now.
-bool JackServerAnswers(const char *name) {
-  jack_set_error_function(JackQuiet);
-  jack_set_info_function(JackQuiet);
-  jack_status_t status;
-  jack_client_t *probe = jack_client_open("solvane-probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                                          &status, name);
-  if (!probe) return false;
-  jack_client_close(probe);
-  return true;
-}
-
-bool SessionJackStart(TestServer *server) {
-  // A few fixed names, tried in turn: JACK frees the entry of a server that
-  // ended without unregistering (it keeps at most eight) only when its name
-  // is used again. A name whose server answers belongs to another test. A
-  // busy machine gets thirty seconds to make room.
-  for (int round = 0; round < 30; round++) {
-    for (int n = 0; n < 6; n++) {
-      std::string name = "solvane-e2e-" + std::to_string(n);
-      if (!JackServerAnswers(name.c_str()) && JackStart(server, name.c_str())) return true;
-    }
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-  }
-  return false;
-}
-
 bool StandaloneSessionPossible(std::string *why) { return JackUsable(why); }
 
 bool StandaloneSessionStart(StandaloneSession *session, double recordSeconds, std::string *why) {
@@ -94,7 +65,7 @@ bool StandaloneSessionStart(StandaloneSession *session, double recordSeconds, st
     *why = "no private HOME could be made";
     return false;
   }
-  bool jackStarted = SessionJackStart(&session->jack);
+  bool jackStarted = JackStartPooled(&session->jack);
   if (!jackStarted) {
     *why = "jackd did not start with the dummy driver";
     return false;

@@ -20,11 +20,6 @@ struct StandaloneSession {
   std::string audioDevice;  // the JACK output device as the audio system lists it
 };
 
-// Starts a private server (as JackStart) under the first free one of a few
-// fixed names, tried again for a while when none comes up.
-bool SessionJackStart(TestServer *server);
-// Whether a server of that name answers now.
-bool JackServerAnswers(const char *name);
 // Whether jackd is installed; why not, when it is not.
 bool StandaloneSessionPossible(std::string *why);
 // Starts jackd (dummy driver, 48 kHz, 256 frames), points HOME at a fresh folder whose preferences choose the JACK

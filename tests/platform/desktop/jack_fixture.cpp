@@ -40,8 +40,7 @@ __attribute__((no_sanitize("thread"))) int TestProcess(jack_nframes_t frames, vo
 bool JackServerReady(std::string *why) {
   if (!jackTried) {
     jackTried = true;
-    std::string name = "solvane-test-" + std::to_string(getpid());
-    if (JackStart(&jack, name.c_str())) atexit(JackStop);
+    if (JackStartPooled(&jack)) atexit(JackStop);
   }
   if (jack.pid <= 0) {
     *why = "jackd did not start with the dummy driver";

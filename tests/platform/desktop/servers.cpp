@@ -143,6 +143,28 @@ bool JackStart(TestServer *server, const char *name) {
   return false;
 }
 
+bool JackServerAnswers(const char *name) {
+  jack_set_error_function(JackQuiet);
+  jack_set_info_function(JackQuiet);
+  jack_status_t status;
+  jack_client_t *probe = jack_client_open("solvane-probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                          &status, name);
+  if (!probe) return false;
+  jack_client_close(probe);
+  return true;
+}
+
+bool JackStartPooled(TestServer *server) {
+  for (int round = 0; round < 30; round++) {
+    for (int n = 0; n < JACK_TEST_NAMES; n++) {
+      std::string name = "solvane-test-" + std::to_string(n);
+      if (!JackServerAnswers(name.c_str()) && JackStart(server, name.c_str())) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  return false;
+}
+
 void TestServerStop(TestServer *server) {
   if (server->pid <= 0) return;
   kill(server->pid, SIGTERM);

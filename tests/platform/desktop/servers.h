@@ -25,6 +25,14 @@ bool XvfbStart(TestServer *server);
 // clients (JACK_DEFAULT_SERVER, never starting a server by themselves) and
 // waits until it takes clients.
 bool JackStart(TestServer *server, const char *name);
+// Whether a server of that name answers now.
+bool JackServerAnswers(const char *name);
+// Every test's server takes the first free one of a few fixed names
+// ("solvane-test-0" on), tried again for thirty seconds when none comes up:
+// a machine registers at most eight servers and frees the entry of one that
+// ended uncleanly only when its name is used again, so the names must repeat.
+constexpr int JACK_TEST_NAMES = 6;
+bool JackStartPooled(TestServer *server);
 // Points HOME and the desktop's settings, data and cache folders at a fresh
 // folder of this process, removed at exit, so that what GTK keeps (recent
 // files, settings) never reaches the real HOME. Settings stay in memory.
