@@ -176,7 +176,7 @@ TEST_F(SfzImportTest, RegionsBecomeZonesAsWritten) {
       {"values that are not numbers give the defaults",
        "<region> sample=a.wav lokey=abc hikey=1.5 lovel= volume=loud pitch_keycenter=c4\n",
        {{100, -6000, 6800, 0, 127, 0, 0}}},
-      {"ranges out of order and out of range are stored as written",
+      {"ranges out of order and out of range are stored as the file gives them",
        "<region> sample=a.wav lokey=72 hikey=60 lovel=100 hivel=20\n<region> sample=b.wav lokey=-5 hikey=200 hivel=300\n",
        {{100, 1200, 100, 100, 20, 0, 0}, {140, -6500, 14100, 1, 300, 0, 0}}},
       {"words without '=' and unknown headers are ignored", "<region> hello sample=a.wav\n<unknown>\nlokey=12\n",
