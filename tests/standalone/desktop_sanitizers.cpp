@@ -11,3 +11,9 @@ extern "C" const char *__lsan_default_suppressions() {
 
 // JACK's client threads are never joined by the library itself.
 extern "C" const char *__tsan_default_options() { return "report_thread_leaks=0"; }
+
+// GLib's and Fontconfig's own threads (which GTK's dialogs start) order
+// their accesses in code the race checker does not see.
+extern "C" const char *__tsan_default_suppressions() {
+  return "race:libfontconfig.so\nrace:libglib-2.0.so\nrace:libgio-2.0.so\nrace:libgobject-2.0.so\n";
+}

@@ -110,13 +110,17 @@ bool ToolkitRunOnMainThreadAndWait(ToolkitMainThreadFunction function, void *use
   return true;
 }
 
-// A bound on one pump's turns, so that a timer due at every turn cannot keep it from returning.
+// Bounds on one pump's turns and time, so that a timer or a redraw due at
+// every turn (a paint slower than the frame clock) cannot keep it from returning.
 constexpr int PumpTurnsMax = 10000;
+constexpr auto PumpTimeMax = std::chrono::milliseconds(50);
 
 uint64_t ToolkitMainThreadPump() {
   if (!ToolkitIsMainThread()) return 0;
   uint64_t before = delivered;
+  auto end = std::chrono::steady_clock::now() + PumpTimeMax;
   for (int turn = 0; turn < PumpTurnsMax && g_main_context_iteration(nullptr, FALSE); turn++) {
+    if (std::chrono::steady_clock::now() >= end) break;
   }
   return delivered - before;
 }
