@@ -4,10 +4,13 @@
 #include "engine/dsp.h"
 #include "engine/voice_setup.h"
 
+#include <string.h>
+
 namespace {
 namespace lanes4 {
 #define LANES 4
 #include "engine/voice_lanes.inc"
+#include "engine/voice_channel_lanes.inc"
 #undef LANES
 }  // namespace lanes4
 }  // namespace
@@ -15,6 +18,11 @@ namespace lanes4 {
 void SynthVoiceLanes4(SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count, uint32_t n,
                       float (*out)[2][SYNTH_CONTROL_BLOCK]) {
   lanes4::VoiceLanesRender(voices, setups, count, n, out);
+}
+
+void SynthVoiceChannelLanes4(SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count, uint32_t n,
+                             float (*out)[2][SYNTH_CONTROL_BLOCK]) {
+  lanes4::ChannelLanesRender(voices, setups, count, n, out);
 }
 
 #if defined(__x86_64__)
@@ -31,6 +39,7 @@ namespace {
 namespace lanes8 {
 #define LANES 8
 #include "engine/voice_lanes.inc"
+#include "engine/voice_channel_lanes.inc"
 #undef LANES
 }  // namespace lanes8
 }  // namespace
@@ -38,6 +47,11 @@ namespace lanes8 {
 void SynthVoiceLanes8Avx2(SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count, uint32_t n,
                           float (*out)[2][SYNTH_CONTROL_BLOCK]) {
   lanes8::VoiceLanesRender(voices, setups, count, n, out);
+}
+
+void SynthVoiceChannelLanes8Avx2(SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count, uint32_t n,
+                                 float (*out)[2][SYNTH_CONTROL_BLOCK]) {
+  lanes8::ChannelLanesRender(voices, setups, count, n, out);
 }
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -57,6 +71,7 @@ namespace {
 namespace lanes16 {
 #define LANES 16
 #include "engine/voice_lanes.inc"
+#include "engine/voice_channel_lanes.inc"
 #undef LANES
 }  // namespace lanes16
 }  // namespace
@@ -64,6 +79,11 @@ namespace lanes16 {
 void SynthVoiceLanes16Avx512(SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count, uint32_t n,
                              float (*out)[2][SYNTH_CONTROL_BLOCK]) {
   lanes16::VoiceLanesRender(voices, setups, count, n, out);
+}
+
+void SynthVoiceChannelLanes16Avx512(SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count, uint32_t n,
+                                    float (*out)[2][SYNTH_CONTROL_BLOCK]) {
+  lanes16::ChannelLanesRender(voices, setups, count, n, out);
 }
 #if defined(__clang__)
 #pragma clang attribute pop

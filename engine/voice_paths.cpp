@@ -43,24 +43,33 @@ const char *const PathNames[SYNTH_VOICE_PATH_COUNT] = {
     "16 lanes (AVX-512)",
 };
 
-// Renders count voices (3..16) of one filter mode side by side, each into its
-// own rows: a run of more than eight takes sixteen lanes, one of more than
-// four eight, as far as the path allows.
+// Renders count voices (1..16) of one filter mode side by side, each into its
+// own rows: up to half the path's width with a lane per channel, more with a
+// lane per voice.
 void LanesRun(int32_t path, SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count, uint32_t n,
               float (*out)[2][SYNTH_CONTROL_BLOCK]) {
 #if defined(__x86_64__)
-  if (path == SYNTH_VOICE_PATH_LANES_16_AVX512 && count > 8) {
-    SynthVoiceLanes16Avx512(voices, setups, count, n, out);
+  if (path == SYNTH_VOICE_PATH_LANES_16_AVX512) {
+    if (count > 8)
+      SynthVoiceLanes16Avx512(voices, setups, count, n, out);
+    else
+      SynthVoiceChannelLanes16Avx512(voices, setups, count, n, out);
     return;
   }
-  if (path >= SYNTH_VOICE_PATH_LANES_8_AVX2 && count > 4) {
-    SynthVoiceLanes8Avx2(voices, setups, count, n, out);
+  if (path == SYNTH_VOICE_PATH_LANES_8_AVX2) {
+    if (count > 4)
+      SynthVoiceLanes8Avx2(voices, setups, count, n, out);
+    else
+      SynthVoiceChannelLanes8Avx2(voices, setups, count, n, out);
     return;
   }
 #else
   (void)path;
 #endif
-  SynthVoiceLanes4(voices, setups, count, n, out);
+  if (count > 2)
+    SynthVoiceLanes4(voices, setups, count, n, out);
+  else
+    SynthVoiceChannelLanes4(voices, setups, count, n, out);
 }
 
 }  // namespace
@@ -97,8 +106,7 @@ void SynthVoicesRender(MyPlugin *instance, SynthRenderState *state, const SynthS
   }
   // Runs of voices with one filter mode go through the lanes, each voice into
   // its own rows; the buses then take them in voice order, as adding one
-  // voice after another does. One or two voices cost less one at a time than
-  // lanes they would leave mostly empty.
+  // voice after another does.
   float out[SYNTH_MAX_VOICES][2][SYNTH_CONTROL_BLOCK];
   const int widths[SYNTH_VOICE_PATH_COUNT] = {1, 4, 8, 16};
   int width = widths[path];
@@ -106,14 +114,6 @@ void SynthVoicesRender(MyPlugin *instance, SynthRenderState *state, const SynthS
   while (v < count) {
     int run = 1;
     while (run < width && v + run < count && setups[v + run].filter.mode == setups[v].filter.mode) run++;
-    if (run < 3) {
-      for (int l = 0; l < run; l++) {
-        memset(out[v + l], 0, sizeof(out[v + l]));
-        SynthVoiceSamples(&state->voices[v + l], &setups[v + l], n, out[v + l][0], out[v + l][1]);
-      }
-      v += run;
-      continue;
-    }
     SynthVoice *voices[SYNTH_LANES_MAX];
     const SynthVoiceSetup *setupRows[SYNTH_LANES_MAX];
     for (int l = 0; l < run; l++) {

@@ -42,7 +42,15 @@ void SynthVoiceSamples(SynthVoice *voice, const SynthVoiceSetup *setup, uint32_t
 constexpr int SYNTH_LANES_MAX = 16;
 void SynthVoiceLanes4(SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count, uint32_t n,
                       float (*out)[2][SYNTH_CONTROL_BLOCK]);
+// The same for count voices (1..width / 2), each voice's two channels in
+// lanes of their own.
+void SynthVoiceChannelLanes4(SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count, uint32_t n,
+                             float (*out)[2][SYNTH_CONTROL_BLOCK]);
 #if defined(__x86_64__)
+void SynthVoiceChannelLanes8Avx2(SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count,
+                                 uint32_t n, float (*out)[2][SYNTH_CONTROL_BLOCK]);
+void SynthVoiceChannelLanes16Avx512(SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count,
+                                    uint32_t n, float (*out)[2][SYNTH_CONTROL_BLOCK]);
 void SynthVoiceLanes8Avx2(SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count, uint32_t n,
                           float (*out)[2][SYNTH_CONTROL_BLOCK]);
 void SynthVoiceLanes16Avx512(SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count, uint32_t n,
