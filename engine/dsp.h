@@ -28,6 +28,17 @@ inline float Frac(float p) {
   return p - static_cast<float>(static_cast<int32_t>(p));
 }
 
+// A sample count after n more samples, as adding 1 once per sample gives it:
+// a whole count that stays below 2^24 takes the n at once (every step is
+// exact there), any other count takes them one by one (they stop at 2^24).
+inline float SampleCountAdvance(float count, uint32_t n) {
+  if (n > 0 && count >= 0 && count <= 16777216.0f - static_cast<float>(n) &&
+      count == static_cast<float>(static_cast<int32_t>(count)))
+    return count + static_cast<float>(n);
+  for (uint32_t i = 0; i < n; i++) count += 1;
+  return count;
+}
+
 // One trapezoidal one-pole low-pass step: v = (in - s) G, y = v + s, s <- y + v.
 // Returns y. The operation order is part of the sound: keep it.
 inline float OnePoleStep(float in, float *s, float G) {

@@ -23,6 +23,19 @@ TEST(Dsp, FracMatchesTruncationWhereverItIsDefinedAndGivesZeroElsewhere) {
   for (float p : {NAN, INFINITY, -INFINITY, 3e9f, -3e9f, FLT_MAX}) EXPECT_EQ(FloatBits(Frac(p)), 0u) << p;
 }
 
+TEST(Dsp, SampleCountAdvanceEqualsAddingOnePerSample) {
+  const float counts[] = {0.0f, -0.0f, 1.0f, 4095.0f, 16777184.0f, 16777185.0f, 16777215.0f, 16777216.0f,
+                          0.5f, 8388607.5f, -1.0f, -3.5f, 1e30f, INFINITY, -INFINITY, NAN};
+  for (float count : counts)
+    for (uint32_t n : {0u, 1u, 7u, 31u, 32u}) {
+      float stepped = count;
+      for (uint32_t i = 0; i < n; i++) stepped += 1;
+      float advanced = SampleCountAdvance(count, n);
+      EXPECT_TRUE(FloatBits(advanced) == FloatBits(stepped) || (isnan(advanced) && isnan(stepped)))
+          << count << " + " << n << ": " << advanced << " against " << stepped;
+    }
+}
+
 TEST(Dsp, ClampKeepsTheRangeAndReadsNaNAsTheLowerBound) {
   struct Case {
     float x, lo, hi, expected;

@@ -12,16 +12,19 @@
 #include <string.h>
 #include <vector>
 
-// Each width's forms applied to LANES inputs: which is 0 floor, 1 sine, 2 frac, 3 exp2.
+// Each width's forms applied to LANES inputs: which is 0 floor, 1 sine, 2 frac, 3 exp2,
+// 4 the short frac of a phase step's sum, 5 a lookup in TestTable.
 #define LANES_APPLY                                                   \
   void Apply(int which, const float *x, float *y) {                  \
     VF v;                                                             \
     for (int l = 0; l < LANES; l++) v[l] = x[l];                      \
-    VF r = which == 0 ? FloorLanes(v) : which == 1 ? SineLanes(v) : which == 2 ? FracLanes(v) : Exp2Lanes(v); \
+    VF r = which == 0 ? FloorLanes(v) : which == 1 ? SineLanes(v) : which == 2 ? FracLanes(v)       \
+         : which == 3 ? Exp2Lanes(v) : which == 4 ? SimpleFracLanes(v) : TableLookupLanes(&TestTable, v); \
     for (int l = 0; l < LANES; l++) y[l] = r[l];                      \
   }
 
 namespace {
+SynthCurveTable TestTable;
 namespace lanes4 {
 #define LANES 4
 #include "engine/voice_lanes.inc"
@@ -90,6 +93,8 @@ std::vector<float> Inputs() {
   return xs;
 }
 
+float TestTableLookup(float x) { return SynthCurveTableLookup(&TestTable, x); }
+
 struct Width {
   int lanes;
   int32_t path;  // the voice path that runs this width
@@ -137,4 +142,22 @@ TEST(VoiceLanes, ApproximationsMatchTheScalarFormsBitForBit) {
   for (float x : xs)
     if (x >= -50 && x <= 50) clamped.push_back(x);
   ExpectSame("exp2", 3, clamped, FastExp2Guarded);
+
+  // A phase in 0..1 plus an increment in 0..1, at the ends of both ranges.
+  std::vector<float> ends = {0.0f, -0.0f, FLT_MIN, 1e-30f, 0.25f, 0.5f, 0.75f, nextafterf(1.0f, 0.0f)};
+  for (int i = 1; i < 200; i++) ends.push_back(i * 0.00497f);
+  std::vector<float> sums;
+  for (float phase : ends)
+    for (float increment : ends) sums.push_back(phase + increment);
+  ExpectSame("frac of a phase step", 4, sums, Frac);
+
+  // Lookups wrap modulo 1 on both sides of 0; every entry of both rows differs.
+  for (int j = 0; j < SYNTH_CURVE_TABLE_SIZE; j++) {
+    TestTable.value[j] = sinf(0.37f * j) + j;
+    TestTable.next[j] = cosf(0.91f * j) - j;
+  }
+  std::vector<float> places;
+  for (float x : xs)
+    if (x > -1e6f && x < 1e6f) places.push_back(x);
+  ExpectSame("table lookup", 5, places, TestTableLookup);
 }
