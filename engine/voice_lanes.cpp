@@ -5,6 +5,9 @@
 #include "engine/voice_setup.h"
 
 #include <string.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 namespace lanes4 {

@@ -10,6 +10,9 @@
 #include <float.h>
 #include <math.h>
 #include <string.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <vector>
 
 // Each width's forms applied to LANES inputs: which is 0 floor, 1 sine, 2 frac, 3 exp2,
