@@ -64,6 +64,21 @@ inline float FastLog2(float x) {
 
 inline float FastPow(float a, float b) { return FastExp2Guarded(b * FastLog2(a)); }
 
+// A function's last input and result: a voice's pitch and cutoff repeat from
+// piece to piece while nothing moves them, and their exponentials with them.
+struct FastKept {
+  bool valid;  // false in a zeroed record
+  uint32_t input;
+  float output;
+};
+
+// f(x), taken from kept while x repeats bit for bit.
+inline float FastKeptApply(FastKept *kept, float (*f)(float), float x) {
+  uint32_t bits = FloatBits(x);
+  if (!kept->valid || kept->input != bits) *kept = {true, bits, f(x)};
+  return kept->output;
+}
+
 // atan for |x| <= 1.
 inline float FastAtanUnit(float x) {
   float x2 = x * x;

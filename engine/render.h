@@ -5,6 +5,7 @@
 
 #include "engine/effects.h"
 #include "engine/note.h"
+#include "engine/fast_math.h"
 #include "engine/parameter_table.h"
 
 struct MyPlugin;
@@ -124,6 +125,7 @@ struct SynthVoice {
   float filterState[8];  // s1..s4, each left then right
   float filterG, filterGRatio, filterFeedback;
   float filterFrequency;  // the normalised cutoff filterG is the tangent for
+  FastKept heldCountGain, cutoffGain, increments[2], rateOctaves;
 };
 
 struct SynthRenderState {

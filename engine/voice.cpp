@@ -17,9 +17,10 @@ inline float PanGain(float q) {
   return 1.42234f * q * ((((142.2222f - 56.8889f * q) * q - 103.1111f) * q + 12.4444f) * q + 5.3333f);
 }
 
-void GeneratorSetupMake(SynthGeneratorSetup *g, const float *p, int n, float octaves, const SynthCurveTable *tables) {
+void GeneratorSetupMake(SynthGeneratorSetup *g, SynthVoice *voice, const float *p, int n, float octaves,
+                        const SynthCurveTable *tables) {
   g->enabled = p[PARAM_GENERATOR_1_ENABLE + n] >= 0.5f;
-  g->increment = FastExp2(octaves);
+  g->increment = FastKeptApply(&voice->increments[n], FastExp2, octaves);
   float sync = p[PARAM_GENERATOR_1_SYNC_AMOUNT + n];
   g->syncFactor = 1 + 7 * sync * sync;
   g->distortion1 = p[PARAM_GENERATOR_1_DISTORTION_1 + n];
@@ -141,7 +142,8 @@ void VoiceSourcesSet(MyPlugin *instance, const SynthRenderState *state, SynthVoi
   sources[MOD_SOURCE_MOD_WHEEL] = instance->modWheel;
   sources[MOD_SOURCE_MIDI_PRESSURE] = instance->channelPressure + voice->note->pressure;
   sources[MOD_SOURCE_NOTE_IS_HELD] = voice->released ? 0.0f : 1.0f;
-  sources[MOD_SOURCE_NOTE_HELD_COUNT] = 1 - FastExp2Guarded(-static_cast<float>(state->heldCount));
+  sources[MOD_SOURCE_NOTE_HELD_COUNT] =
+      1 - FastKeptApply(&voice->heldCountGain, FastExp2Guarded, -static_cast<float>(state->heldCount));
 }
 
 }  // namespace
@@ -202,7 +204,7 @@ void SynthVoicePrepare(MyPlugin *instance, SynthRenderState *state, SynthVoice *
 
   // Filter and DC blocker coefficients.
   float c = p[PARAM_FILTER_CUTOFF] + p[PARAM_FILTER_KEY_TRACK] * current * 9.1877984e-05f;
-  float f = 40 / sampleRate * FastExp2Guarded(9.070121f * c);
+  float f = 40 / sampleRate * FastKeptApply(&voice->cutoffGain, FastExp2Guarded, 9.070121f * c);
   f = Clamp(f, 0.0f, 0.48f);
   // The tangent is taken again only when the cutoff moved (f is never -0 or
   // NaN here, and a new voice's 0 and 0 agree with tanf(0)).
@@ -217,13 +219,14 @@ void SynthVoicePrepare(MyPlugin *instance, SynthRenderState *state, SynthVoice *
                    voice->filterFeedback, 7.84f * resonance + 2};
 
   // Generator pitches in octaves.
-  float base = FastLog2(4.0878997f / sampleRate) - 1.0f / 24 + 6 * m + p[PARAM_MASTER_FINE_PITCH] / 12 - 1.0f / 24;
+  float base = FastKeptApply(&voice->rateOctaves, FastLog2, 4.0878997f / sampleRate) - 1.0f / 24 + 6 * m +
+               p[PARAM_MASTER_FINE_PITCH] / 12 - 1.0f / 24;
   float keyed = (voice->detune + current) / 1200;
   const SynthCurveTable *tables = state->curveTables;
   for (int k = 0; k < 2; k++) {
     float octaves = base + 6 * p[PARAM_GENERATOR_1_COARSE_PITCH + k] + p[PARAM_GENERATOR_1_FINE_PITCH + k] / 12 +
                     (p[PARAM_GENERATOR_1_KEY_TRACK + k] >= 0.5f ? keyed : 0);
-    GeneratorSetupMake(&setup->generators[k], p, k, octaves, tables + 3 * k);
+    GeneratorSetupMake(&setup->generators[k], voice, p, k, octaves, tables + 3 * k);
   }
 
   float drive = p[PARAM_FILTER_DRIVE];
