@@ -19,13 +19,13 @@ namespace lanes4 {
 }  // namespace
 
 void SynthVoiceLanes4(SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count, uint32_t n,
-                      float (*out)[2][SYNTH_CONTROL_BLOCK]) {
-  lanes4::VoiceLanesRender(voices, setups, count, n, out);
+                      float *left, float *right) {
+  lanes4::VoiceLanesRender(voices, setups, count, n, left, right);
 }
 
 void SynthVoiceChannelLanes4(SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count, uint32_t n,
-                             float (*out)[2][SYNTH_CONTROL_BLOCK]) {
-  lanes4::ChannelLanesRender(voices, setups, count, n, out);
+                             float *left, float *right) {
+  lanes4::ChannelLanesRender(voices, setups, count, n, left, right);
 }
 
 #if defined(__x86_64__)
@@ -48,13 +48,13 @@ namespace lanes8 {
 }  // namespace
 
 void SynthVoiceLanes8Avx2(SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count, uint32_t n,
-                          float (*out)[2][SYNTH_CONTROL_BLOCK]) {
-  lanes8::VoiceLanesRender(voices, setups, count, n, out);
+                          float *left, float *right) {
+  lanes8::VoiceLanesRender(voices, setups, count, n, left, right);
 }
 
 void SynthVoiceChannelLanes8Avx2(SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count, uint32_t n,
-                                 float (*out)[2][SYNTH_CONTROL_BLOCK]) {
-  lanes8::ChannelLanesRender(voices, setups, count, n, out);
+                                 float *left, float *right) {
+  lanes8::ChannelLanesRender(voices, setups, count, n, left, right);
 }
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -80,13 +80,13 @@ namespace lanes16 {
 }  // namespace
 
 void SynthVoiceLanes16Avx512(SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count, uint32_t n,
-                             float (*out)[2][SYNTH_CONTROL_BLOCK]) {
-  lanes16::VoiceLanesRender(voices, setups, count, n, out);
+                             float *left, float *right) {
+  lanes16::VoiceLanesRender(voices, setups, count, n, left, right);
 }
 
 void SynthVoiceChannelLanes16Avx512(SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count, uint32_t n,
-                                    float (*out)[2][SYNTH_CONTROL_BLOCK]) {
-  lanes16::ChannelLanesRender(voices, setups, count, n, out);
+                                    float *left, float *right) {
+  lanes16::ChannelLanesRender(voices, setups, count, n, left, right);
 }
 #if defined(__clang__)
 #pragma clang attribute pop

@@ -43,33 +43,33 @@ const char *const PathNames[SYNTH_VOICE_PATH_COUNT] = {
     "16 lanes (AVX-512)",
 };
 
-// Renders count voices (1..16) of one filter mode side by side, each into its
-// own rows: up to half the path's width with a lane per channel, more with a
-// lane per voice.
+// Renders count voices (1..16) of one filter mode side by side, added into the
+// buses in voice order: up to half the path's width with a lane per channel,
+// more with a lane per voice.
 void LanesRun(int32_t path, SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count, uint32_t n,
-              float (*out)[2][SYNTH_CONTROL_BLOCK]) {
+              float *left, float *right) {
 #if defined(__x86_64__)
   if (path == SYNTH_VOICE_PATH_LANES_16_AVX512) {
     if (count > 8)
-      SynthVoiceLanes16Avx512(voices, setups, count, n, out);
+      SynthVoiceLanes16Avx512(voices, setups, count, n, left, right);
     else
-      SynthVoiceChannelLanes16Avx512(voices, setups, count, n, out);
+      SynthVoiceChannelLanes16Avx512(voices, setups, count, n, left, right);
     return;
   }
   if (path == SYNTH_VOICE_PATH_LANES_8_AVX2) {
     if (count > 4)
-      SynthVoiceLanes8Avx2(voices, setups, count, n, out);
+      SynthVoiceLanes8Avx2(voices, setups, count, n, left, right);
     else
-      SynthVoiceChannelLanes8Avx2(voices, setups, count, n, out);
+      SynthVoiceChannelLanes8Avx2(voices, setups, count, n, left, right);
     return;
   }
 #else
   (void)path;
 #endif
   if (count > 2)
-    SynthVoiceLanes4(voices, setups, count, n, out);
+    SynthVoiceLanes4(voices, setups, count, n, left, right);
   else
-    SynthVoiceChannelLanes4(voices, setups, count, n, out);
+    SynthVoiceChannelLanes4(voices, setups, count, n, left, right);
 }
 
 }  // namespace
@@ -104,10 +104,9 @@ void SynthVoicesRender(MyPlugin *instance, SynthRenderState *state, const SynthS
     for (uint64_t v = 0; v < count; v++) SynthVoiceSamples(&state->voices[v], &setups[v], n, piece->left, piece->right);
     return;
   }
-  // Runs of voices with one filter mode go through the lanes, each voice into
-  // its own rows; the buses then take them in voice order, as adding one
-  // voice after another does.
-  float out[SYNTH_MAX_VOICES][2][SYNTH_CONTROL_BLOCK];
+  // Runs of voices with one filter mode go through the lanes, which add their
+  // voices into the buses in voice order, as adding one voice after another
+  // does.
   const int widths[SYNTH_VOICE_PATH_COUNT] = {1, 4, 8, 16};
   int width = widths[path];
   uint64_t v = 0;
@@ -120,12 +119,7 @@ void SynthVoicesRender(MyPlugin *instance, SynthRenderState *state, const SynthS
       voices[l] = &state->voices[v + l];
       setupRows[l] = &setups[v + l];
     }
-    LanesRun(path, voices, setupRows, run, n, &out[v]);
+    LanesRun(path, voices, setupRows, run, n, piece->left, piece->right);
     v += run;
   }
-  for (uint64_t w = 0; w < count; w++)
-    for (uint32_t i = 0; i < n; i++) {
-      piece->left[i] += out[w][0][i];
-      piece->right[i] += out[w][1][i];
-    }
 }

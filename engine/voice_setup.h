@@ -37,22 +37,22 @@ void SynthVoicePrepare(MyPlugin *instance, SynthRenderState *state, SynthVoice *
 // The voice's samples for the piece, one at a time, added into the buses.
 void SynthVoiceSamples(SynthVoice *voice, const SynthVoiceSetup *setup, uint32_t n, float *left, float *right);
 
-// Lane loops: count voices (1..width) rendered side by side, each into its own
-// out[v][channel][sample] (not added); every voice has the same filter mode.
+// Lane loops: count voices (1..width) rendered side by side and added into the
+// buses one voice after another; every voice has the same filter mode.
 constexpr int SYNTH_LANES_MAX = 16;
 void SynthVoiceLanes4(SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count, uint32_t n,
-                      float (*out)[2][SYNTH_CONTROL_BLOCK]);
+                      float *left, float *right);
 // The same for count voices (1..width / 2), each voice's two channels in
 // lanes of their own.
 void SynthVoiceChannelLanes4(SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count, uint32_t n,
-                             float (*out)[2][SYNTH_CONTROL_BLOCK]);
+                             float *left, float *right);
 #if defined(__x86_64__)
 void SynthVoiceChannelLanes8Avx2(SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count,
-                                 uint32_t n, float (*out)[2][SYNTH_CONTROL_BLOCK]);
+                                 uint32_t n, float *left, float *right);
 void SynthVoiceChannelLanes16Avx512(SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count,
-                                    uint32_t n, float (*out)[2][SYNTH_CONTROL_BLOCK]);
+                                    uint32_t n, float *left, float *right);
 void SynthVoiceLanes8Avx2(SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count, uint32_t n,
-                          float (*out)[2][SYNTH_CONTROL_BLOCK]);
+                          float *left, float *right);
 void SynthVoiceLanes16Avx512(SynthVoice *const *voices, const SynthVoiceSetup *const *setups, int count, uint32_t n,
-                             float (*out)[2][SYNTH_CONTROL_BLOCK]);
+                             float *left, float *right);
 #endif
