@@ -1,7 +1,9 @@
 // The comparison driver: notes on, warm-up, then the timed blocks; the figure
-// and the peak level printed for tools/bench-engine to collect.
+// (the whole time, and the tenth percentile of the blocks, which a busy
+// machine disturbs less) and the peak level printed for tools/bench-engine.
 #include "bench/peers/peer_bench.h"
 
+#include <algorithm>
 #include <chrono>
 #include <math.h>
 #include <stdio.h>
@@ -26,10 +28,12 @@ int PeerBenchMain(int argc, char **argv, PeerCreate create) {
   // Only the renders are timed; every block's level is looked at in between.
   const int blocks = static_cast<int>(seconds * PEER_RATE / PEER_BLOCK);
   double elapsed = 0;
+  std::vector<double> times(blocks > 0 ? blocks : 1);
   for (int b = 0; b < blocks; b++) {
     auto start = std::chrono::steady_clock::now();
     synth.render(synth.state, PEER_BLOCK);
-    elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    times[b] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    elapsed += times[b];
     synth.output(synth.state, left.data(), right.data(), PEER_BLOCK);
     for (uint32_t i = 0; i < PEER_BLOCK; i++) {
       float level = fabsf(left[i]) > fabsf(right[i]) ? fabsf(left[i]) : fabsf(right[i]);
@@ -38,10 +42,12 @@ int PeerBenchMain(int argc, char **argv, PeerCreate create) {
   }
   synth.destroy(synth.state);
   double frames = static_cast<double>(blocks) * PEER_BLOCK;
+  std::sort(times.begin(), times.end());
+  double tenth = times[times.size() / 10] * 1e9 / PEER_BLOCK;
   if (voices > 0)
-    printf("ns-per-voice-sample %.3f peak %.4f\n", elapsed * 1e9 / (frames * voices), peak);
+    printf("ns-per-voice-sample %.3f peak %.4f p10 %.3f\n", elapsed * 1e9 / (frames * voices), peak, tenth / voices);
   else
-    printf("ns-per-frame %.3f peak %.4f\n", elapsed * 1e9 / frames, peak);
+    printf("ns-per-frame %.3f peak %.4f p10 %.3f\n", elapsed * 1e9 / frames, peak, tenth);
   if (voices > 0 && !(peak > 0)) {
     fprintf(stderr, "%s: silent under %d held notes\n", argv[0], voices);
     return 1;
