@@ -5,6 +5,8 @@
 #include "engine/voice_setup.h"
 
 #include <string.h>
+
+#include <utility>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
