@@ -98,6 +98,10 @@ std::vector<PatchCase> Cases() {
                         {PARAM_MATH_1_ASSIGNMENT_1_DESTINATION + 1, 1 + PARAM_GENERATOR_2_VOLUME}})},
       {"assigned while playing, long curves", {}, 3, 3000, 48000, false, false, Modulated},
       {"rate changed while playing", Modulated, 4, 0, 48000, false, false, {}, 44100},
+      // Phase steps of more than a whole period take the general fractional part.
+      {"generators above the rate",
+       {{PARAM_GENERATOR_1_COARSE_PITCH, 1}, {PARAM_MASTER_COARSE_PITCH, 1}, {PARAM_GENERATOR_2_ENABLE, 1}}, 8, 0,
+       2000},
   };
   for (int mode = 0; mode <= 5; mode++)
     cases.push_back({"filter mode", With(Heavy, {{PARAM_FILTER_MODE, static_cast<float>(mode)},
