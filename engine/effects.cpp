@@ -2,6 +2,7 @@
 // five-band EQ, bitcrusher, flanger, pattern delay, delay line) over a block.
 #include "engine/effects.h"
 
+#include <float.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -121,6 +122,46 @@ inline void RingWrite(SynthRingBuffer *ring, float value) {
   ring->data[ring->writePosition] = value;
   if (++ring->writePosition >= ring->capacity) ring->writePosition = 0;
   ring->quiet = value != 0 ? 0 : ring->quiet < ring->capacity ? ring->quiet + 1 : ring->capacity;
+}
+
+// What n RingWrite calls leave: the values in order from the write
+// position on, and the count of zeros since the last other value.
+void RingWriteStretch(SynthRingBuffer *ring, const float *values, uint32_t n) {
+  const uint32_t capacity = ring->capacity;
+  uint32_t position = ring->writePosition;
+  for (uint32_t done = 0; done < n;) {
+    uint32_t m = capacity - position < n - done ? capacity - position : n - done;
+    memcpy(ring->data + position, values + done, m * sizeof(float));
+    position += m;
+    if (position >= capacity) position = 0;
+    done += m;
+  }
+  ring->writePosition = position;
+  uint32_t last = n;
+  for (uint32_t j = n; j-- > 0;)
+    if (values[j] != 0) {
+      last = j;
+      break;
+    }
+  uint64_t quiet = last == n ? static_cast<uint64_t>(ring->quiet) + n : n - 1 - last;
+  ring->quiet = quiet < capacity ? static_cast<uint32_t>(quiet) : capacity;
+}
+
+// Rings shorter than this hold every position exactly in a float, and every
+// position plus one converts to an int32_t.
+constexpr uint32_t RING_NEAR_CAPACITY_LIMIT = 1u << 22;
+
+// RingSpotAt for a ring shorter than RING_NEAR_CAPACITY_LIMIT (size is its
+// capacity as a float) and a finite position above -size: the same spot,
+// without the checks that cannot fail there. The second sample comes from
+// position + 1 as there, which rounds to two past the first when position
+// lies just below a whole number.
+inline RingSpot RingSpotNear(uint32_t capacity, float size, float position) {
+  position = position < 0 ? position + size : position;
+  position = position < size ? position : 0;  // a position just below 0 may round up to size
+  int32_t whole = static_cast<int32_t>(position);
+  uint32_t i1 = static_cast<uint32_t>(static_cast<int32_t>(position + 1));
+  return {static_cast<uint32_t>(whole), i1 >= capacity ? 0 : i1, position - static_cast<float>(whole)};
 }
 
 inline bool RingIsSilent(const SynthRingBuffer *ring) { return ring->quiet >= ring->capacity; }
@@ -395,6 +436,245 @@ void PatternDelayAdvance(SynthPatternDelayState *delay, float sampleRate, uint64
   RingSkip(&delay->right, n);
 }
 
+// What the pattern delay reads for one call: the taps of both channels, the
+// levels and the filter's coefficient.
+struct PatternDelaySetup {
+  PatternDelayTap tapsLeft[PATTERN_DELAY_TAP_COUNT], tapsRight[PATTERN_DELAY_TAP_COUNT];
+  int32_t countLeft, countRight;
+  float dryLeft, dryRight;
+  float mix;
+  float g;  // the high pass's coefficient
+  float increment;  // LFO phase step per sample
+  float depth;  // samples of modulation at the top of the LFO, halved
+  float nearest, farthest;  // the least and greatest tap offset of both channels
+  bool shared;  // both rings read at the same spots
+};
+
+// The straightforward loop: each sample is written into the rings before the
+// taps read them.
+void PatternDelaySamples(SynthPatternDelayState *delay, const PatternDelaySetup *setup, float *left, float *right,
+                         uint32_t n) {
+  const PatternDelayTap *tapsLeft = setup->tapsLeft, *tapsRight = setup->tapsRight;
+  const float mix = setup->mix, g = setup->g;
+  for (uint32_t j = 0; j < n; j++) {
+    float tri = LfoTriangle(delay->phase);
+    delay->phase = LfoPhaseStep(delay->phase, setup->increment);
+    RingWrite(&delay->left, left[j]);
+    RingWrite(&delay->right, right[j]);
+    float modulation = setup->depth * (1 + tri);
+    float nextLeft = static_cast<float>(delay->left.writePosition);
+    float nextRight = static_cast<float>(delay->right.writePosition);
+    float wetLeft = setup->dryLeft * left[j];
+    float wetRight = setup->dryRight * right[j];
+    if (setup->shared) {
+      for (int32_t k = 0; k < setup->countLeft; k++) {
+        RingSpot spot = RingSpotAt(delay->left.capacity, nextLeft - tapsLeft[k].offset - modulation);
+        wetLeft += tapsLeft[k].level * RingReadSpot(&delay->left, spot);
+        wetRight += tapsRight[k].level * RingReadSpot(&delay->right, spot);
+      }
+    } else {
+      for (int32_t k = 0; k < setup->countLeft; k++)
+        wetLeft += tapsLeft[k].level * RingRead(&delay->left, nextLeft - tapsLeft[k].offset - modulation);
+      for (int32_t k = 0; k < setup->countRight; k++)
+        wetRight += tapsRight[k].level * RingRead(&delay->right, nextRight - tapsRight[k].offset - modulation);
+    }
+
+    // One-pole low pass in trapezoidal form; wet minus it is the high pass.
+    float y = OnePoleStep(wetLeft, &delay->highPassLeft, g);
+    left[j] = left[j] * (1 - mix) + mix * (wetLeft - y);
+    y = OnePoleStep(wetRight, &delay->highPassRight, g);
+    right[j] = right[j] * (1 - mix) + mix * (wetRight - y);
+  }
+}
+
+// The longest stretch PatternDelayStretch takes at once.
+constexpr uint32_t PATTERN_DELAY_STRETCH = 64;
+
+// Four samples side by side; each lane takes the scalar's operations.
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+
+// Four RingSpotNear spots from four positions.
+struct RingSpots4 {
+  Int4 i0, i1;
+  Float4 fraction;
+};
+
+inline RingSpots4 RingSpotsNear(int32_t capacity, float size, Float4 position) {
+  position = position < 0 ? position + size : position;
+  position = position < size ? position : 0;
+  Int4 whole = __builtin_convertvector(position, Int4);
+  Int4 i1 = __builtin_convertvector(position + 1, Int4);
+  i1 = i1 >= capacity ? 0 : i1;
+  return {whole, i1, position - __builtin_convertvector(whole, Float4)};
+}
+
+inline Float4 Float4Load(const float *x) {
+  Float4 v;
+  memcpy(&v, x, sizeof(v));
+  return v;
+}
+
+inline void Float4Store(float *x, Float4 v) { memcpy(x, &v, sizeof(v)); }
+
+inline Int4 Int4Load(const int32_t *x) {
+  Int4 v;
+  memcpy(&v, x, sizeof(v));
+  return v;
+}
+
+inline void Int4Store(int32_t *x, Int4 v) { memcpy(x, &v, sizeof(v)); }
+
+// The read spots of one tap over a stretch, and whether they run on from
+// base one sample at a time (i0 = base + j, i1 = i0 + 1), so that the reads
+// are two runs of the ring.
+struct TapSpots {
+  int32_t i0[PATTERN_DELAY_STRETCH], i1[PATTERN_DELAY_STRETCH];
+  float fraction[PATTERN_DELAY_STRETCH];
+  int32_t base;
+  bool consecutive;
+};
+
+void TapSpotsFind(TapSpots *spots, uint32_t capacity, const float *next, float offset, const float *modulation,
+                  uint32_t n) {
+  const float size = static_cast<float>(capacity);
+  const uint32_t whole = n & ~3u;
+  for (uint32_t j = 0; j < whole; j += 4) {
+    RingSpots4 spot =
+        RingSpotsNear(static_cast<int32_t>(capacity), size, Float4Load(next + j) - offset - Float4Load(modulation + j));
+    Int4Store(spots->i0 + j, spot.i0);
+    Int4Store(spots->i1 + j, spot.i1);
+    Float4Store(spots->fraction + j, spot.fraction);
+  }
+  for (uint32_t j = whole; j < n; j++) {
+    RingSpot spot = RingSpotNear(capacity, size, next[j] - offset - modulation[j]);
+    spots->i0[j] = static_cast<int32_t>(spot.i0);
+    spots->i1[j] = static_cast<int32_t>(spot.i1);
+    spots->fraction[j] = spot.fraction;
+  }
+  const int32_t base = spots->i0[0];
+  const Int4 lane = {0, 1, 2, 3};
+  Int4 apart = {0, 0, 0, 0};
+  for (uint32_t j = 0; j < whole; j += 4) {
+    Int4 at = base + static_cast<int32_t>(j) + lane;
+    apart |= (Int4Load(spots->i0 + j) - at) | (Int4Load(spots->i1 + j) - (at + 1));
+  }
+  int32_t tail = 0;
+  for (uint32_t j = whole; j < n; j++) {
+    int32_t at = base + static_cast<int32_t>(j);
+    tail |= (spots->i0[j] - at) | (spots->i1[j] - (at + 1));
+  }
+  spots->base = base;
+  spots->consecutive = (apart[0] | apart[1] | apart[2] | apart[3] | tail) == 0;
+}
+
+// wet[j] += level × the ring read at the spots, each lane as RingReadSpot.
+void TapSpotsAdd(const TapSpots *spots, const float *data, float level, float *wet, uint32_t n) {
+  const uint32_t whole = n & ~3u;
+  if (spots->consecutive) {
+    const float *run = data + spots->base;
+    for (uint32_t j = 0; j < whole; j += 4) {
+      Float4 a = Float4Load(run + j), b = Float4Load(run + j + 1);
+      Float4Store(wet + j, Float4Load(wet + j) + level * (a + Float4Load(spots->fraction + j) * (b - a)));
+    }
+  } else {
+    const int32_t *i0 = spots->i0, *i1 = spots->i1;
+    for (uint32_t j = 0; j < whole; j += 4) {
+      Float4 a = {data[i0[j]], data[i0[j + 1]], data[i0[j + 2]], data[i0[j + 3]]};
+      Float4 b = {data[i1[j]], data[i1[j + 1]], data[i1[j + 2]], data[i1[j + 3]]};
+      Float4Store(wet + j, Float4Load(wet + j) + level * (a + Float4Load(spots->fraction + j) * (b - a)));
+    }
+  }
+  for (uint32_t j = whole; j < n; j++) {
+    float a = data[spots->i0[j]], b = data[spots->i1[j]];
+    wet[j] += level * (a + spots->fraction[j] * (b - a));
+  }
+}
+
+// The wet signal of one or two channels over a stretch: each tap's reads
+// added to wet in tap order, at the spots RingSpotNear finds behind next.
+// With two rings (in step, taps at the same offsets) each spot serves both.
+void PatternDelayTapsRead(const SynthRingBuffer *ring, const SynthRingBuffer *second, const PatternDelayTap *taps,
+                          const PatternDelayTap *secondTaps, int32_t count, const float *next,
+                          const float *modulation, float *wet, float *secondWet, uint32_t n) {
+  TapSpots spots;
+  for (int32_t k = 0; k < count; k++) {
+    TapSpotsFind(&spots, ring->capacity, next, taps[k].offset, modulation, n);
+    TapSpotsAdd(&spots, ring->data, taps[k].level, wet, n);
+    if (second) TapSpotsAdd(&spots, second->data, secondTaps[k].level, secondWet, n);
+  }
+}
+
+// The same stretch as PatternDelaySamples gives, with the samples written
+// into the rings first and the taps read afterwards, tap by tap. That holds
+// only while no tap can reach a position the stretch writes after the sample
+// it reads for, and while every position is exact in a float; false, with
+// nothing changed, when the stretch must take the loop instead.
+bool PatternDelayStretch(SynthPatternDelayState *delay, const PatternDelaySetup *setup, float *left, float *right,
+                         uint32_t n) {
+  const uint32_t capacity = delay->left.capacity;
+  if (delay->right.capacity != capacity || capacity >= RING_NEAR_CAPACITY_LIMIT || n > PATTERN_DELAY_STRETCH)
+    return false;
+  // From a phase in 0..1 the triangle stays in -1..1, so the modulation
+  // stays in 0..2 × depth. A read then lands within three samples of
+  // offset + modulation behind the next write position, rounding included.
+  const PatternDelaySetup &s = *setup;
+  if (!(delay->phase >= 0 && delay->phase < 1 && s.nearest >= 4 &&
+        static_cast<double>(s.farthest) + 2 * static_cast<double>(s.depth) + n + 4 <= capacity))
+    return false;
+  float modulation[PATTERN_DELAY_STRETCH];
+  float phase = delay->phase;
+  for (uint32_t j = 0; j < n; j++) {
+    float tri = LfoTriangle(phase);
+    phase = LfoPhaseStep(phase, s.increment);
+    modulation[j] = s.depth * (1 + tri);
+  }
+  delay->phase = phase;
+
+  float next[2][PATTERN_DELAY_STRETCH];
+  SynthRingBuffer *rings[2] = {&delay->left, &delay->right};
+  const float *inputs[2] = {left, right};
+  for (int c = 0; c < 2; c++) {
+    uint32_t position = rings[c]->writePosition;
+    RingWriteStretch(rings[c], inputs[c], n);
+    if (position + n < capacity) {
+      for (uint32_t j = 0; j < n; j++) next[c][j] = static_cast<float>(static_cast<int32_t>(position + 1 + j));
+    } else {
+      for (uint32_t j = 0; j < n; j++) {
+        if (++position >= capacity) position = 0;
+        next[c][j] = static_cast<float>(position);
+      }
+    }
+  }
+
+  float wetLeft[PATTERN_DELAY_STRETCH], wetRight[PATTERN_DELAY_STRETCH];
+  for (uint32_t j = 0; j < n; j++) {
+    wetLeft[j] = s.dryLeft * left[j];
+    wetRight[j] = s.dryRight * right[j];
+  }
+  if (s.shared) {
+    PatternDelayTapsRead(&delay->left, &delay->right, s.tapsLeft, s.tapsRight, s.countLeft, next[0], modulation,
+                         wetLeft, wetRight, n);
+  } else {
+    PatternDelayTapsRead(&delay->left, nullptr, s.tapsLeft, nullptr, s.countLeft, next[0], modulation, wetLeft,
+                         nullptr, n);
+    PatternDelayTapsRead(&delay->right, nullptr, s.tapsRight, nullptr, s.countRight, next[1], modulation, wetRight,
+                         nullptr, n);
+  }
+
+  const float mix = s.mix, g = s.g;
+  float highPassLeft = delay->highPassLeft, highPassRight = delay->highPassRight;
+  for (uint32_t j = 0; j < n; j++) {
+    float y = OnePoleStep(wetLeft[j], &highPassLeft, g);
+    left[j] = left[j] * (1 - mix) + mix * (wetLeft[j] - y);
+    y = OnePoleStep(wetRight[j], &highPassRight, g);
+    right[j] = right[j] * (1 - mix) + mix * (wetRight[j] - y);
+  }
+  delay->highPassLeft = highPassLeft;
+  delay->highPassRight = highPassRight;
+  return true;
+}
+
 // Sixteenth-note taps with their own levels (tap 0 is the dry signal); the
 // echoes are high-passed at 140 Hz before they are mixed in.
 bool PatternDelayProcess(SynthEffectsState *effects, const EffectContext *context, int32_t i, float *left,
@@ -410,15 +690,18 @@ bool PatternDelayProcess(SynthEffectsState *effects, const EffectContext *contex
   if (!RingPairEnsure(&delay->left, &delay->right, capacity)) return false;
 
   PatternDelayHighPassSet(delay, sampleRate);
-  float g = delay->highPassCoefficient;
+  PatternDelaySetup setup;
+  setup.mix = mix;
+  setup.g = delay->highPassCoefficient;
   const float(*levels)[PATTERN_DELAY_CHANNEL_COUNT] =
       context->extras ? context->extras->patternDelayLevels[i] : PatternDelayDefaultLevels;
   int32_t rightChannel = p[PARAM_PATTERN_DELAY_STEREO + i] > 0.5f ? 1 : 0;
-  PatternDelayTap tapsLeft[PATTERN_DELAY_TAP_COUNT], tapsRight[PATTERN_DELAY_TAP_COUNT];
-  int32_t countLeft = PatternDelayTaps(levels, 0, samplesPerBeat, tapsLeft);
-  int32_t countRight = PatternDelayTaps(levels, rightChannel, samplesPerBeat, tapsRight);
-  float dryLeft = levels[0][0], dryRight = levels[0][rightChannel];
-  float increment = PATTERN_DELAY_LFO_RATE / sampleRate;
+  setup.countLeft = PatternDelayTaps(levels, 0, samplesPerBeat, setup.tapsLeft);
+  setup.countRight = PatternDelayTaps(levels, rightChannel, samplesPerBeat, setup.tapsRight);
+  setup.dryLeft = levels[0][0];
+  setup.dryRight = levels[0][rightChannel];
+  setup.increment = PATTERN_DELAY_LFO_RATE / sampleRate;
+  setup.depth = 0.001f * sampleRate;
   if (silent && PatternDelayIsSilent(delay)) {
     PatternDelayAdvance(delay, sampleRate, n);
     return true;
@@ -427,41 +710,30 @@ bool PatternDelayProcess(SynthEffectsState *effects, const EffectContext *contex
   // Rings in step with taps at the same offsets read both channels at the
   // same spots: each spot is found once for the two.
   bool shared = delay->left.capacity == delay->right.capacity &&
-                delay->left.writePosition == delay->right.writePosition && countLeft == countRight;
-  for (int32_t k = 0; shared && k < countLeft; k++) shared = tapsLeft[k].offset == tapsRight[k].offset;
-
-  for (uint32_t j = 0; j < n; j++) {
-    float tri = LfoTriangle(delay->phase);
-    delay->phase = LfoPhaseStep(delay->phase, increment);
-    RingWrite(&delay->left, left[j]);
-    RingWrite(&delay->right, right[j]);
-    float modulation = 0.001f * sampleRate * (1 + tri);
-    float nextLeft = static_cast<float>(delay->left.writePosition);
-    float nextRight = static_cast<float>(delay->right.writePosition);
-    float wetLeft = dryLeft * left[j];
-    float wetRight = dryRight * right[j];
-    if (shared) {
-      for (int32_t k = 0; k < countLeft; k++) {
-        RingSpot spot = RingSpotAt(delay->left.capacity, nextLeft - tapsLeft[k].offset - modulation);
-        wetLeft += tapsLeft[k].level * RingReadSpot(&delay->left, spot);
-        wetRight += tapsRight[k].level * RingReadSpot(&delay->right, spot);
-      }
-    } else {
-      for (int32_t k = 0; k < countLeft; k++)
-        wetLeft += tapsLeft[k].level * RingRead(&delay->left, nextLeft - tapsLeft[k].offset - modulation);
-      for (int32_t k = 0; k < countRight; k++)
-        wetRight += tapsRight[k].level * RingRead(&delay->right, nextRight - tapsRight[k].offset - modulation);
+                delay->left.writePosition == delay->right.writePosition && setup.countLeft == setup.countRight;
+  for (int32_t k = 0; shared && k < setup.countLeft; k++)
+    shared = setup.tapsLeft[k].offset == setup.tapsRight[k].offset;
+  setup.shared = shared;
+  setup.nearest = FLT_MAX;
+  setup.farthest = 0;
+  const PatternDelayTap *channelTaps[2] = {setup.tapsLeft, setup.tapsRight};
+  const int32_t channelCounts[2] = {setup.countLeft, setup.countRight};
+  for (int c = 0; c < 2; c++)
+    for (int32_t k = 0; k < channelCounts[c]; k++) {
+      float offset = channelTaps[c][k].offset;
+      setup.nearest = offset < setup.nearest ? offset : setup.nearest;
+      setup.farthest = offset > setup.farthest ? offset : setup.farthest;
     }
 
-    // One-pole low pass in trapezoidal form; wet minus it is the high pass.
-    float y = OnePoleStep(wetLeft, &delay->highPassLeft, g);
-    left[j] = left[j] * (1 - mix) + mix * (wetLeft - y);
-    y = OnePoleStep(wetRight, &delay->highPassRight, g);
-    right[j] = right[j] * (1 - mix) + mix * (wetRight - y);
+  for (uint32_t at = 0; at < n;) {
+    uint32_t m = n - at < PATTERN_DELAY_STRETCH ? n - at : PATTERN_DELAY_STRETCH;
+    if (!PatternDelayStretch(delay, &setup, left + at, right + at, m))
+      PatternDelaySamples(delay, &setup, left + at, right + at, m);
+    at += m;
   }
   // Once the echoes have died away the low pass would stop on a tiny value.
-  OnePoleSettle(&delay->highPassLeft, g);
-  OnePoleSettle(&delay->highPassRight, g);
+  OnePoleSettle(&delay->highPassLeft, setup.g);
+  OnePoleSettle(&delay->highPassRight, setup.g);
   return false;
 }
 
@@ -558,6 +830,26 @@ void SynthEQBandCoefficients(SynthEQBand *band, int32_t type, float frequency, f
 
 namespace {
 
+// The settings the effects read: the slots and everything after them. Only
+// these are copied for them.
+constexpr int32_t EFFECT_PARAMETER_FIRST = PARAM_EFFECT_SLOT_1;
+constexpr int32_t EffectParametersRead[] = {
+    PARAM_TRANCEGATE_ENABLE,    PARAM_TRANCEGATE_MIX,       PARAM_TRANCEGATE_STEREO,     PARAM_FIVE_BAND_EQ_ENABLE,
+    PARAM_FIVE_BAND_EQ_BASS,    PARAM_FIVE_BAND_EQ_LOW_MID, PARAM_FIVE_BAND_EQ_MID,      PARAM_FIVE_BAND_EQ_HIGH_MID,
+    PARAM_FIVE_BAND_EQ_HIGH,    PARAM_BITCRUSHER_ENABLE,    PARAM_BITCRUSHER_MIX,        PARAM_BITCRUSHER_BITS,
+    PARAM_BITCRUSHER_FLIPPER,   PARAM_BITCRUSHER_RATE_REDUCER, PARAM_FLANGER_ENABLE,     PARAM_FLANGER_MIX,
+    PARAM_FLANGER_DELAY,        PARAM_FLANGER_DEPTH,        PARAM_FLANGER_SPEED,         PARAM_FLANGER_FEEDBACK,
+    PARAM_PATTERN_DELAY_ENABLE, PARAM_PATTERN_DELAY_MIX,    PARAM_PATTERN_DELAY_STEREO,  PARAM_DELAY_LINE_ENABLE,
+    PARAM_DELAY_LINE_DRY,       PARAM_DELAY_LINE_WET,       PARAM_DELAY_LINE_TIME,       PARAM_DELAY_LINE_PAN,
+    PARAM_DELAY_LINE_FEEDBACK,
+};
+constexpr bool EffectParametersCopied() {
+  for (int32_t index : EffectParametersRead)
+    if (index < EFFECT_PARAMETER_FIRST || index + EFFECT_INSTANCE_COUNT > PARAMETER_COUNT) return false;
+  return EFFECT_PARAMETER_FIRST + EFFECT_SLOT_COUNT <= PARAMETER_COUNT;
+}
+static_assert(EffectParametersCopied());
+
 // The effects read a copy p of the settings whose non-finite values are 0, as
 // a loaded patch would hold them: a NaN that reached the live values cannot
 // enter a filter state or a ring and silence the output for good. Buffers are
@@ -567,7 +859,7 @@ EffectContext EffectContextMake(MyPlugin *instance, double timelineCounter, floa
   const float sampleRate = instance->sampleRate;
   float shortest = sampleRate * 60 / 999, longest = sampleRate * 60 / 20;
   float samplesPerBeat = Clamp(instance->samplesPerBeat, shortest, longest);
-  for (int32_t i = 0; i < PARAMETER_COUNT; i++) {
+  for (int32_t i = EFFECT_PARAMETER_FIRST; i < PARAMETER_COUNT; i++) {
     float value = instance->renderParameters[i];
     p[i] = isfinite(value) ? value : 0.0f;
   }

@@ -1,0 +1,33 @@
+// The reference pattern delay: the engine's first, sample-by-sample form of
+// the effect, kept for tests that prove the faster paths give the same samples.
+#pragma once
+#include <stdint.h>
+
+#include <vector>
+
+#include "engine/patch_extras.h"
+
+struct ReferenceRing {
+  std::vector<float> data;  // empty until first needed
+  uint32_t writePosition;
+};
+
+struct ReferencePatternDelay {
+  ReferenceRing left, right;
+  float highPassLeft, highPassRight;
+  float phase;  // LFO, 0..1
+};
+
+struct ReferencePatternDelaySettings {
+  float sampleRate;
+  float samplesPerBeat;  // already within 20..999 BPM
+  float mix;
+  bool stereo;
+  const float (*levels)[PATTERN_DELAY_CHANNEL_COUNT];  // PATTERN_DELAY_STEP_COUNT rows
+};
+
+// One call of the pattern delay over n samples of both channels in place, as
+// the effect slot runs it: nothing happens at mix 0, the rings are made at
+// the first call, and each sample is written before the taps read.
+void ReferencePatternDelayProcess(ReferencePatternDelay *delay, const ReferencePatternDelaySettings *settings,
+                                  float *left, float *right, uint32_t n);
