@@ -517,77 +517,62 @@ inline Float4 Float4Load(const float *x) {
 
 inline void Float4Store(float *x, Float4 v) { memcpy(x, &v, sizeof(v)); }
 
-inline Int4 Int4Load(const int32_t *x) {
-  Int4 v;
-  memcpy(&v, x, sizeof(v));
-  return v;
-}
-
-inline void Int4Store(int32_t *x, Int4 v) { memcpy(x, &v, sizeof(v)); }
-
-// The read spots of one tap over a stretch, and whether they run on from
-// base one sample at a time (i0 = base + j, i1 = i0 + 1), so that the reads
-// are two runs of the ring.
+// The read spots of one tap over a stretch that run on from base one sample
+// at a time (i0 = base + j, i1 = i0 + 1), so that the reads are two runs of
+// the ring: only the fractions are kept.
 struct TapSpots {
-  int32_t i0[PATTERN_DELAY_STRETCH], i1[PATTERN_DELAY_STRETCH];
   float fraction[PATTERN_DELAY_STRETCH];
   int32_t base;
-  bool consecutive;
 };
 
-void TapSpotsFind(TapSpots *spots, uint32_t capacity, const float *next, float offset, const float *modulation,
+// Whether the tap's spots run on, with their fractions when they do.
+bool TapSpotsFind(TapSpots *spots, uint32_t capacity, const float *next, float offset, const float *modulation,
                   uint32_t n) {
   const float size = static_cast<float>(capacity);
   const uint32_t whole = n & ~3u;
-  for (uint32_t j = 0; j < whole; j += 4) {
-    RingSpots4 spot =
-        RingSpotsNear(static_cast<int32_t>(capacity), size, Float4Load(next + j) - offset - Float4Load(modulation + j));
-    Int4Store(spots->i0 + j, spot.i0);
-    Int4Store(spots->i1 + j, spot.i1);
-    Float4Store(spots->fraction + j, spot.fraction);
-  }
-  for (uint32_t j = whole; j < n; j++) {
-    RingSpot spot = RingSpotNear(capacity, size, next[j] - offset - modulation[j]);
-    spots->i0[j] = static_cast<int32_t>(spot.i0);
-    spots->i1[j] = static_cast<int32_t>(spot.i1);
-    spots->fraction[j] = spot.fraction;
-  }
-  const int32_t base = spots->i0[0];
+  const int32_t base = static_cast<int32_t>(RingSpotNear(capacity, size, next[0] - offset - modulation[0]).i0);
   const Int4 lane = {0, 1, 2, 3};
   Int4 apart = {0, 0, 0, 0};
   for (uint32_t j = 0; j < whole; j += 4) {
+    RingSpots4 spot =
+        RingSpotsNear(static_cast<int32_t>(capacity), size, Float4Load(next + j) - offset - Float4Load(modulation + j));
     Int4 at = base + static_cast<int32_t>(j) + lane;
-    apart |= (Int4Load(spots->i0 + j) - at) | (Int4Load(spots->i1 + j) - (at + 1));
+    apart |= (spot.i0 - at) | (spot.i1 - (at + 1));
+    Float4Store(spots->fraction + j, spot.fraction);
   }
   int32_t tail = 0;
   for (uint32_t j = whole; j < n; j++) {
+    RingSpot spot = RingSpotNear(capacity, size, next[j] - offset - modulation[j]);
     int32_t at = base + static_cast<int32_t>(j);
-    tail |= (spots->i0[j] - at) | (spots->i1[j] - (at + 1));
+    tail |= (static_cast<int32_t>(spot.i0) - at) | (static_cast<int32_t>(spot.i1) - (at + 1));
+    spots->fraction[j] = spot.fraction;
   }
   spots->base = base;
-  spots->consecutive = (apart[0] | apart[1] | apart[2] | apart[3] | tail) == 0;
+  return (apart[0] | apart[1] | apart[2] | apart[3] | tail) == 0;
 }
 
-// wet[j] += level × the ring read at the spots, each lane as RingReadSpot.
+// wet[j] += level × the ring read at spots that run on, each lane as RingReadSpot.
 void TapSpotsAdd(const TapSpots *spots, const float *data, float level, float *wet, uint32_t n) {
   const uint32_t whole = n & ~3u;
-  if (spots->consecutive) {
-    const float *run = data + spots->base;
-    for (uint32_t j = 0; j < whole; j += 4) {
-      Float4 a = Float4Load(run + j), b = Float4Load(run + j + 1);
-      Float4Store(wet + j, Float4Load(wet + j) + level * (a + Float4Load(spots->fraction + j) * (b - a)));
-    }
-  } else {
-    const int32_t *i0 = spots->i0, *i1 = spots->i1;
-    for (uint32_t j = 0; j < whole; j += 4) {
-      Float4 a = {data[i0[j]], data[i0[j + 1]], data[i0[j + 2]], data[i0[j + 3]]};
-      Float4 b = {data[i1[j]], data[i1[j + 1]], data[i1[j + 2]], data[i1[j + 3]]};
-      Float4Store(wet + j, Float4Load(wet + j) + level * (a + Float4Load(spots->fraction + j) * (b - a)));
-    }
+  const float *run = data + spots->base;
+  for (uint32_t j = 0; j < whole; j += 4) {
+    Float4 a = Float4Load(run + j), b = Float4Load(run + j + 1);
+    Float4Store(wet + j, Float4Load(wet + j) + level * (a + Float4Load(spots->fraction + j) * (b - a)));
   }
   for (uint32_t j = whole; j < n; j++) {
-    float a = data[spots->i0[j]], b = data[spots->i1[j]];
+    float a = run[j], b = run[j + 1];
     wet[j] += level * (a + spots->fraction[j] * (b - a));
+  }
+}
+
+// The same sums at spots found anywhere in the ring, one sample at a time.
+void TapSpotsAddScattered(const SynthRingBuffer *ring, float level, const float *next, float offset,
+                          const float *modulation, float *wet, uint32_t n) {
+  const uint32_t capacity = ring->capacity;
+  const float size = static_cast<float>(capacity);
+  for (uint32_t j = 0; j < n; j++) {
+    RingSpot spot = RingSpotNear(capacity, size, next[j] - offset - modulation[j]);
+    wet[j] += level * RingReadSpot(ring, spot);
   }
 }
 
@@ -599,9 +584,13 @@ void PatternDelayTapsRead(const SynthRingBuffer *ring, const SynthRingBuffer *se
                           const float *modulation, float *wet, float *secondWet, uint32_t n) {
   TapSpots spots;
   for (int32_t k = 0; k < count; k++) {
-    TapSpotsFind(&spots, ring->capacity, next, taps[k].offset, modulation, n);
-    TapSpotsAdd(&spots, ring->data, taps[k].level, wet, n);
-    if (second) TapSpotsAdd(&spots, second->data, secondTaps[k].level, secondWet, n);
+    if (TapSpotsFind(&spots, ring->capacity, next, taps[k].offset, modulation, n)) {
+      TapSpotsAdd(&spots, ring->data, taps[k].level, wet, n);
+      if (second) TapSpotsAdd(&spots, second->data, secondTaps[k].level, secondWet, n);
+    } else {
+      TapSpotsAddScattered(ring, taps[k].level, next, taps[k].offset, modulation, wet, n);
+      if (second) TapSpotsAddScattered(second, secondTaps[k].level, next, taps[k].offset, modulation, secondWet, n);
+    }
   }
 }
 
@@ -622,14 +611,30 @@ bool PatternDelayStretch(SynthPatternDelayState *delay, const PatternDelaySetup 
   if (!(delay->phase >= 0 && delay->phase < 1 && s.nearest >= 4 &&
         static_cast<double>(s.farthest) + 2 * static_cast<double>(s.depth) + n + 4 <= capacity))
     return false;
-  float modulation[PATTERN_DELAY_STRETCH];
+  // While the phase stays below 1 each LFO step is the plain sum; the sums
+  // never fall, so the last one tells. Else the steps are taken one by one.
+  const uint32_t whole = n & ~3u;
+  float phases[PATTERN_DELAY_STRETCH];
   float phase = delay->phase;
   for (uint32_t j = 0; j < n; j++) {
-    float tri = LfoTriangle(phase);
-    phase = LfoPhaseStep(phase, s.increment);
-    modulation[j] = s.depth * (1 + tri);
+    phases[j] = phase;
+    phase += s.increment;
+  }
+  if (!(s.increment >= 0 && phase < 1)) {
+    phase = delay->phase;
+    for (uint32_t j = 0; j < n; j++) {
+      phases[j] = phase;
+      phase = LfoPhaseStep(phase, s.increment);
+    }
   }
   delay->phase = phase;
+  float modulation[PATTERN_DELAY_STRETCH];
+  for (uint32_t j = 0; j < whole; j += 4) {
+    Float4 before = Float4Load(phases + j);
+    Float4 tri = before < 0.5f ? 4 * before - 1 : 3 - 4 * before;  // LfoTriangle
+    Float4Store(modulation + j, s.depth * (1 + tri));
+  }
+  for (uint32_t j = whole; j < n; j++) modulation[j] = s.depth * (1 + LfoTriangle(phases[j]));
 
   float next[2][PATTERN_DELAY_STRETCH];
   SynthRingBuffer *rings[2] = {&delay->left, &delay->right};
@@ -638,7 +643,10 @@ bool PatternDelayStretch(SynthPatternDelayState *delay, const PatternDelaySetup 
     uint32_t position = rings[c]->writePosition;
     RingWriteStretch(rings[c], inputs[c], n);
     if (position + n < capacity) {
-      for (uint32_t j = 0; j < n; j++) next[c][j] = static_cast<float>(static_cast<int32_t>(position + 1 + j));
+      const Int4 lane = {1, 2, 3, 4};
+      for (uint32_t j = 0; j < whole; j += 4)
+        Float4Store(next[c] + j, __builtin_convertvector(static_cast<int32_t>(position + j) + lane, Float4));
+      for (uint32_t j = whole; j < n; j++) next[c][j] = static_cast<float>(static_cast<int32_t>(position + 1 + j));
     } else {
       for (uint32_t j = 0; j < n; j++) {
         if (++position >= capacity) position = 0;
@@ -648,7 +656,11 @@ bool PatternDelayStretch(SynthPatternDelayState *delay, const PatternDelaySetup 
   }
 
   float wetLeft[PATTERN_DELAY_STRETCH], wetRight[PATTERN_DELAY_STRETCH];
-  for (uint32_t j = 0; j < n; j++) {
+  for (uint32_t j = 0; j < whole; j += 4) {
+    Float4Store(wetLeft + j, s.dryLeft * Float4Load(left + j));
+    Float4Store(wetRight + j, s.dryRight * Float4Load(right + j));
+  }
+  for (uint32_t j = whole; j < n; j++) {
     wetLeft[j] = s.dryLeft * left[j];
     wetRight[j] = s.dryRight * right[j];
   }
@@ -697,7 +709,12 @@ bool PatternDelayProcess(SynthEffectsState *effects, const EffectContext *contex
       context->extras ? context->extras->patternDelayLevels[i] : PatternDelayDefaultLevels;
   int32_t rightChannel = p[PARAM_PATTERN_DELAY_STEREO + i] > 0.5f ? 1 : 0;
   setup.countLeft = PatternDelayTaps(levels, 0, samplesPerBeat, setup.tapsLeft);
-  setup.countRight = PatternDelayTaps(levels, rightChannel, samplesPerBeat, setup.tapsRight);
+  if (rightChannel == 0) {
+    memcpy(setup.tapsRight, setup.tapsLeft, sizeof(setup.tapsLeft));
+    setup.countRight = setup.countLeft;
+  } else {
+    setup.countRight = PatternDelayTaps(levels, rightChannel, samplesPerBeat, setup.tapsRight);
+  }
   setup.dryLeft = levels[0][0];
   setup.dryRight = levels[0][rightChannel];
   setup.increment = PATTERN_DELAY_LFO_RATE / sampleRate;
