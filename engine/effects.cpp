@@ -525,24 +525,28 @@ struct TapSpots {
   int32_t base;
 };
 
-// Whether the tap's spots run on, with their fractions when they do.
+// Whether the tap's spots run on, with their fractions when they do. The
+// positions are next - offset - modulation, or next - offset unmodulated.
+template <bool Modulated>
 bool TapSpotsFind(TapSpots *spots, uint32_t capacity, const float *next, float offset, const float *modulation,
                   uint32_t n) {
   const float size = static_cast<float>(capacity);
   const uint32_t whole = n & ~3u;
-  const int32_t base = static_cast<int32_t>(RingSpotNear(capacity, size, next[0] - offset - modulation[0]).i0);
+  auto position = [&](uint32_t j) { return Modulated ? next[j] - offset - modulation[j] : next[j] - offset; };
+  const int32_t base = static_cast<int32_t>(RingSpotNear(capacity, size, position(0)).i0);
   const Int4 lane = {0, 1, 2, 3};
   Int4 apart = {0, 0, 0, 0};
   for (uint32_t j = 0; j < whole; j += 4) {
-    RingSpots4 spot =
-        RingSpotsNear(static_cast<int32_t>(capacity), size, Float4Load(next + j) - offset - Float4Load(modulation + j));
+    Float4 at4 = Float4Load(next + j) - offset;
+    if (Modulated) at4 = at4 - Float4Load(modulation + j);
+    RingSpots4 spot = RingSpotsNear(static_cast<int32_t>(capacity), size, at4);
     Int4 at = base + static_cast<int32_t>(j) + lane;
     apart |= (spot.i0 - at) | (spot.i1 - (at + 1));
     Float4Store(spots->fraction + j, spot.fraction);
   }
   int32_t tail = 0;
   for (uint32_t j = whole; j < n; j++) {
-    RingSpot spot = RingSpotNear(capacity, size, next[j] - offset - modulation[j]);
+    RingSpot spot = RingSpotNear(capacity, size, position(j));
     int32_t at = base + static_cast<int32_t>(j);
     tail |= (static_cast<int32_t>(spot.i0) - at) | (static_cast<int32_t>(spot.i1) - (at + 1));
     spots->fraction[j] = spot.fraction;
@@ -551,14 +555,18 @@ bool TapSpotsFind(TapSpots *spots, uint32_t capacity, const float *next, float o
   return (apart[0] | apart[1] | apart[2] | apart[3] | tail) == 0;
 }
 
+// The ring read at spots that run on, each lane as RingReadSpot.
+inline Float4 TapSpotsRead4(const TapSpots *spots, const float *run, uint32_t j) {
+  Float4 a = Float4Load(run + j), b = Float4Load(run + j + 1);
+  return a + Float4Load(spots->fraction + j) * (b - a);
+}
+
 // wet[j] += level × the ring read at spots that run on, each lane as RingReadSpot.
 void TapSpotsAdd(const TapSpots *spots, const float *data, float level, float *wet, uint32_t n) {
   const uint32_t whole = n & ~3u;
   const float *run = data + spots->base;
-  for (uint32_t j = 0; j < whole; j += 4) {
-    Float4 a = Float4Load(run + j), b = Float4Load(run + j + 1);
-    Float4Store(wet + j, Float4Load(wet + j) + level * (a + Float4Load(spots->fraction + j) * (b - a)));
-  }
+  for (uint32_t j = 0; j < whole; j += 4)
+    Float4Store(wet + j, Float4Load(wet + j) + level * TapSpotsRead4(spots, run, j));
   for (uint32_t j = whole; j < n; j++) {
     float a = run[j], b = run[j + 1];
     wet[j] += level * (a + spots->fraction[j] * (b - a));
@@ -584,7 +592,7 @@ void PatternDelayTapsRead(const SynthRingBuffer *ring, const SynthRingBuffer *se
                           const float *modulation, float *wet, float *secondWet, uint32_t n) {
   TapSpots spots;
   for (int32_t k = 0; k < count; k++) {
-    if (TapSpotsFind(&spots, ring->capacity, next, taps[k].offset, modulation, n)) {
+    if (TapSpotsFind<true>(&spots, ring->capacity, next, taps[k].offset, modulation, n)) {
       TapSpotsAdd(&spots, ring->data, taps[k].level, wet, n);
       if (second) TapSpotsAdd(&spots, second->data, secondTaps[k].level, secondWet, n);
     } else {
@@ -758,6 +766,70 @@ inline uint32_t DelayLineCapacity(const EffectContext *context) {
   return static_cast<uint32_t>(4 * context->samplesPerBeat + 32);
 }
 
+// One channel of the delay line sample by sample: each read comes before the
+// write of its sample. gain is the channel's pan gain times the wet level.
+void DelayLineSamples(SynthRingBuffer *ring, float d, float gain, float dry, float feedback, float *samples,
+                      uint32_t n) {
+  for (uint32_t j = 0; j < n; j++) {
+    float w = gain * RingRead(ring, static_cast<float>(ring->writePosition) - d);
+    float in = samples[j];
+    samples[j] = w + in * dry;
+    RingWrite(ring, in + w * feedback);
+  }
+}
+
+// One channel of the delay line over a stretch with every read taken before
+// the stretch's writes, which holds while no read reaches back to a position
+// the stretch writes before the sample it reads for.
+void DelayLineStretch(SynthRingBuffer *ring, float d, float gain, float dry, float feedback, float *samples,
+                      uint32_t n) {
+  const uint32_t capacity = ring->capacity;
+  const uint32_t whole = n & ~3u;
+  float positions[PATTERN_DELAY_STRETCH];
+  uint32_t position = ring->writePosition;
+  for (uint32_t j = 0; j < n; j++) {
+    positions[j] = static_cast<float>(position);
+    if (++position >= capacity) position = 0;
+  }
+  float reads[PATTERN_DELAY_STRETCH];
+  TapSpots spots;
+  if (TapSpotsFind<false>(&spots, capacity, positions, d, nullptr, n)) {
+    const float *run = ring->data + spots.base;
+    for (uint32_t j = 0; j < whole; j += 4) Float4Store(reads + j, TapSpotsRead4(&spots, run, j));
+    for (uint32_t j = whole; j < n; j++) reads[j] = run[j] + spots.fraction[j] * (run[j + 1] - run[j]);
+  } else {
+    const float size = static_cast<float>(capacity);
+    for (uint32_t j = 0; j < n; j++) reads[j] = RingReadSpot(ring, RingSpotNear(capacity, size, positions[j] - d));
+  }
+  float written[PATTERN_DELAY_STRETCH];
+  for (uint32_t j = 0; j < whole; j += 4) {
+    Float4 w = gain * Float4Load(reads + j);
+    Float4 in = Float4Load(samples + j);
+    Float4Store(samples + j, w + in * dry);
+    Float4Store(written + j, in + w * feedback);
+  }
+  for (uint32_t j = whole; j < n; j++) {
+    float w = gain * reads[j];
+    float in = samples[j];
+    samples[j] = w + in * dry;
+    written[j] = in + w * feedback;
+  }
+  RingWriteStretch(ring, written, n);
+}
+
+// The channel over the whole call in stretches, when its delay keeps every
+// read at least a stretch and four samples behind the write position and
+// four samples short of the ring's end, in a ring whose positions are exact
+// in a float. False, with nothing changed, otherwise.
+bool DelayLineStretches(SynthRingBuffer *ring, float d, float gain, float dry, float feedback, float *samples,
+                        uint32_t n) {
+  const uint32_t stretch = n < PATTERN_DELAY_STRETCH ? n : PATTERN_DELAY_STRETCH;
+  if (!(ring->capacity < RING_NEAR_CAPACITY_LIMIT && d >= stretch + 4 && d + 4 <= ring->capacity)) return false;
+  for (uint32_t at = 0; at < n; at += stretch)
+    DelayLineStretch(ring, d, gain, dry, feedback, samples + at, n - at < stretch ? n - at : stretch);
+  return true;
+}
+
 // A delay of up to one bar with dry and wet levels, feedback and panning of
 // the wet part.
 bool DelayLineProcess(SynthEffectsState *effects, const EffectContext *context, int32_t i, float *left, float *right,
@@ -781,16 +853,11 @@ bool DelayLineProcess(SynthEffectsState *effects, const EffectContext *context, 
   float dry = p[PARAM_DELAY_LINE_DRY + i];
   float wet = p[PARAM_DELAY_LINE_WET + i];
   float feedback = p[PARAM_DELAY_LINE_FEEDBACK + i];
-  for (uint32_t j = 0; j < n; j++) {
-    float w = gainLeft * wet * RingRead(&line->left, static_cast<float>(line->left.writePosition) - d);
-    float in = left[j];
-    left[j] = w + in * dry;
-    RingWrite(&line->left, in + w * feedback);
-    w = gainRight * wet * RingRead(&line->right, static_cast<float>(line->right.writePosition) - d);
-    in = right[j];
-    right[j] = w + in * dry;
-    RingWrite(&line->right, in + w * feedback);
-  }
+  // The channels are independent: each runs on its own.
+  if (!DelayLineStretches(&line->left, d, gainLeft * wet, dry, feedback, left, n))
+    DelayLineSamples(&line->left, d, gainLeft * wet, dry, feedback, left, n);
+  if (!DelayLineStretches(&line->right, d, gainRight * wet, dry, feedback, right, n))
+    DelayLineSamples(&line->right, d, gainRight * wet, dry, feedback, right, n);
   return false;
 }
 

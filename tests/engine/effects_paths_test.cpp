@@ -1,5 +1,5 @@
-// The pattern delay's stretch-at-a-time path against the sample-by-sample
-// reference: the same samples, bit for bit, over tempos, rates, levels and pieces.
+// The pattern delay's and the delay line's stretch-at-a-time paths against the
+// sample-by-sample references: the same samples, bit for bit, over tempos, rates, settings and pieces.
 #include "engine/effects.h"
 #include "engine/instance.h"
 #include "engine/patch_extras.h"
@@ -64,7 +64,7 @@ struct Case {
 
 // Noise on both channels (the right one quieter and of its own), or bursts
 // of it around a long silence.
-void InputFill(const Case &c, size_t count, size_t gapStart, size_t gapEnd, std::vector<float> *left,
+void InputFill(bool gap, size_t count, size_t gapStart, size_t gapEnd, std::vector<float> *left,
                std::vector<float> *right) {
   left->assign(count, 0.0f);
   right->assign(count, 0.0f);
@@ -74,13 +74,22 @@ void InputFill(const Case &c, size_t count, size_t gapStart, size_t gapEnd, std:
     float a = static_cast<float>(seed >> 8) / 8388608.0f - 1;
     seed = seed * 1664525u + 1013904223u;
     float b = static_cast<float>(seed >> 8) / 8388608.0f - 1;
-    if (c.gap && i >= gapStart && i < gapEnd) continue;
+    if (gap && i >= gapStart && i < gapEnd) continue;
     (*left)[i] = 0.8f * a;
     (*right)[i] = 0.4f * b;
   }
 }
 
-class PatternDelayPaths : public ::testing::Test {
+// The first sample whose bits differ in either channel, or count.
+size_t FirstDifference(const std::vector<float> &left, const std::vector<float> &right,
+                       const std::vector<float> &expectLeft, const std::vector<float> &expectRight) {
+  for (size_t i = 0; i < left.size(); i++)
+    if (memcmp(&left[i], &expectLeft[i], sizeof(float)) != 0 || memcmp(&right[i], &expectRight[i], sizeof(float)) != 0)
+      return i;
+  return left.size();
+}
+
+class EffectPaths : public ::testing::Test {
  protected:
   void SetUp() override {
     instance = static_cast<MyPlugin *>(calloc(1, sizeof(MyPlugin)));
@@ -93,27 +102,36 @@ class PatternDelayPaths : public ::testing::Test {
     free(instance);
   }
 
-  // The engine's output for the case, in the case's pieces.
-  void RenderEngine(const Case &c, bool skip, std::vector<float> *left, std::vector<float> *right) {
+  // Fresh effect states and the rate, tempo and slot 1 for a render.
+  float *Start(float rate, float bpm, int32_t kind, bool skip) {
     SynthEffectsReset(&effects);
     effects = {};
     SynthEffectsSilenceSkipSetForTests(skip);
-    instance->sampleRate = c.rate;
-    instance->samplesPerBeat = c.rate * 60 / c.bpm;
+    instance->sampleRate = rate;
+    instance->samplesPerBeat = rate * 60 / bpm;
     float *p = instance->renderParameters;
     for (int s = 0; s < EFFECT_SLOT_COUNT; s++) p[PARAM_EFFECT_SLOT_1 + s] = 0;
-    p[PARAM_EFFECT_SLOT_1] = static_cast<float>(EffectSlotCode(EFFECT_PATTERN_DELAY, 1));
+    p[PARAM_EFFECT_SLOT_1] = static_cast<float>(EffectSlotCode(kind, 1));
+    return p;
+  }
+  // Runs slot 1 over both channels in the pieces given, taken in turn.
+  void Process(const std::vector<uint32_t> &pieces, std::vector<float> *left, std::vector<float> *right) {
+    size_t at = 0;
+    for (size_t k = 0; at < left->size(); k++) {
+      uint32_t n = static_cast<uint32_t>(std::min<size_t>(pieces[k % pieces.size()], left->size() - at));
+      SynthEffectsProcess(instance, &effects, static_cast<double>(at), left->data() + at, right->data() + at, n);
+      at += n;
+    }
+  }
+  // The engine's output for the case, in the case's pieces.
+  void RenderEngine(const Case &c, bool skip, std::vector<float> *left, std::vector<float> *right) {
+    float *p = Start(c.rate, c.bpm, EFFECT_PATTERN_DELAY, skip);
     p[PARAM_PATTERN_DELAY_ENABLE + 1] = 1;
     p[PARAM_PATTERN_DELAY_MIX + 1] = c.mix;
     p[PARAM_PATTERN_DELAY_STEREO + 1] = c.stereo ? 1.0f : 0.0f;
     LevelsFill(c.levels, instance->extras->patternDelayLevels[1]);
     effects.patternDelay[1].phase = c.phase;
-    size_t at = 0;
-    for (size_t k = 0; at < left->size(); k++) {
-      uint32_t n = static_cast<uint32_t>(std::min<size_t>(c.pieces[k % c.pieces.size()], left->size() - at));
-      SynthEffectsProcess(instance, &effects, static_cast<double>(at), left->data() + at, right->data() + at, n);
-      at += n;
-    }
+    Process(c.pieces, left, right);
   }
 
   MyPlugin *instance = nullptr;
@@ -122,7 +140,7 @@ class PatternDelayPaths : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(PatternDelayPaths, RenderTheReferenceSamplesBitForBit) {
+TEST_F(EffectPaths, PatternDelayRendersTheReferenceSamplesBitForBit) {
   const std::vector<uint32_t> control = {32};
   const std::vector<uint32_t> odd = {1, 7, 64, 33, 100, 3, 31, 65, 2};
   const std::vector<uint32_t> long_ = {256, 1000, 4096};
@@ -152,7 +170,7 @@ TEST_F(PatternDelayPaths, RenderTheReferenceSamplesBitForBit) {
     const size_t gapStart = count / 8, gapEnd = gapStart + ring + static_cast<size_t>(0.5 * c.rate);
     ASSERT_TRUE(!c.gap || gapEnd + ring < count);
     std::vector<float> inputLeft, inputRight;
-    InputFill(c, count, gapStart, gapEnd, &inputLeft, &inputRight);
+    InputFill(c.gap, count, gapStart, gapEnd, &inputLeft, &inputRight);
 
     float levels[PATTERN_DELAY_STEP_COUNT][PATTERN_DELAY_CHANNEL_COUNT];
     LevelsFill(c.levels, levels);
@@ -177,10 +195,73 @@ TEST_F(PatternDelayPaths, RenderTheReferenceSamplesBitForBit) {
       SCOPED_TRACE(skip ? "silence skipped" : "silence processed");
       std::vector<float> left = inputLeft, right = inputRight;
       RenderEngine(c, skip, &left, &right);
-      size_t first = count;
-      for (size_t i = 0; i < count && first == count; i++)
-        if (memcmp(&left[i], &expectLeft[i], sizeof(float)) != 0 || memcmp(&right[i], &expectRight[i], sizeof(float)) != 0)
-          first = i;
+      size_t first = FirstDifference(left, right, expectLeft, expectRight);
+      EXPECT_EQ(first, count) << "first difference at sample " << first << " of " << count;
+    }
+  }
+}
+
+TEST_F(EffectPaths, DelayLineRendersTheReferenceSamplesBitForBit) {
+  struct LineCase {
+    const char *name;
+    float rate, bpm;
+    float time, pan, dry, wet, feedback;
+    std::vector<uint32_t> pieces;
+    double seconds;
+    bool gap;  // silence long enough for the echoes to die between two bursts of noise
+  };
+  const std::vector<uint32_t> control = {32};
+  const std::vector<uint32_t> odd = {1, 7, 64, 33, 100, 3, 31, 65, 2};
+  const std::vector<uint32_t> long_ = {256, 1000, 4096};
+  const LineCase cases[] = {
+      {"quarter bar, 48 kHz, 120 BPM", 48000, 120, 0.25f, 0.5f, 1, 0.5f, 0.5f, control, 4.0, false},
+      {"shortest delay, inside a stretch", 48000, 120, 0, 0.3f, 0.8f, 0.9f, 0.7f, odd, 1.0, false},
+      {"delay near a stretch's length", 48000, 120, 0.000375f, 0, 0.5f, 1, 0.6f, odd, 1.0, false},
+      {"whole bar, close to the ring's end", 44100, 133, 1, 1, 0.7f, 0.8f, 0.9f, long_, 5.0, false},
+      {"fractional delay, panned, odd pieces", 96000, 97, 0.3137f, 0.8f, 0.6f, 0.7f, 0.95f, odd, 4.0, false},
+      {"small ring, fastest tempo, 22.05 kHz", 22050, 999, 0.6f, 0.2f, 1, 1, 1, odd, 2.0, false},
+      {"slowest tempo, 192 kHz", 192000, 20, 0.05f, 0.5f, 0.5f, 0.5f, 0.8f, long_, 3.0, false},
+      {"ring too long for the stretches", 384000, 20, 0.01f, 0.5f, 0.5f, 0.5f, 0.8f, odd, 0.2, false},
+      {"tiny ring at a very low rate", 200, 999, 0.5f, 0.5f, 1, 1, 0.9f, odd, 20, false},
+      {"silence between bursts", 22050, 999, 0.1f, 0.4f, 0.9f, 0.6f, 0.3f, odd, 5.0, true},
+  };
+  for (const LineCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t count = static_cast<size_t>(c.seconds * c.rate);
+    const float samplesPerBeat = c.rate * 60 / c.bpm;
+    const size_t ring = static_cast<size_t>(4 * samplesPerBeat + 32);
+    const size_t delay = static_cast<size_t>(c.time * 4 * samplesPerBeat + 4);
+    // Each pass through the ring at most a third as loud: a hundred passes reach zero.
+    const size_t gapStart = count / 8, gapEnd = gapStart + ring + 100 * delay;
+    ASSERT_TRUE(!c.gap || gapEnd + ring < count);
+    std::vector<float> inputLeft, inputRight;
+    InputFill(c.gap, count, gapStart, gapEnd, &inputLeft, &inputRight);
+
+    ReferenceDelayLine reference = {};
+    const ReferenceDelayLineSettings settings = {samplesPerBeat, c.time, c.pan, c.dry, c.wet, c.feedback};
+    std::vector<float> expectLeft = inputLeft, expectRight = inputRight;
+    size_t at = 0;
+    for (size_t k = 0; at < count; k++) {
+      uint32_t n = static_cast<uint32_t>(std::min<size_t>(c.pieces[k % c.pieces.size()], count - at));
+      ReferenceDelayLineProcess(&reference, &settings, expectLeft.data() + at, expectRight.data() + at, n);
+      at += n;
+    }
+    if (c.gap) {
+      for (size_t i = gapEnd - 64; i < gapEnd; i++) ASSERT_TRUE(expectLeft[i] == 0 && expectRight[i] == 0) << i;
+    }
+
+    for (bool skip : {true, false}) {
+      SCOPED_TRACE(skip ? "silence skipped" : "silence processed");
+      float *p = Start(c.rate, c.bpm, EFFECT_DELAY_LINE, skip);
+      p[PARAM_DELAY_LINE_ENABLE + 1] = 1;
+      p[PARAM_DELAY_LINE_TIME + 1] = c.time;
+      p[PARAM_DELAY_LINE_PAN + 1] = c.pan;
+      p[PARAM_DELAY_LINE_DRY + 1] = c.dry;
+      p[PARAM_DELAY_LINE_WET + 1] = c.wet;
+      p[PARAM_DELAY_LINE_FEEDBACK + 1] = c.feedback;
+      std::vector<float> left = inputLeft, right = inputRight;
+      Process(c.pieces, &left, &right);
+      size_t first = FirstDifference(left, right, expectLeft, expectRight);
       EXPECT_EQ(first, count) << "first difference at sample " << first << " of " << count;
     }
   }

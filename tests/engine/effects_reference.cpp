@@ -1,5 +1,5 @@
-// The pattern delay as the engine first ran it, one sample and one tap at a
-// time with every ring position checked; tests compare the faster path with it.
+// The pattern delay and the delay line as the engine first ran them, one sample
+// and one tap at a time with every ring position checked; tests compare the faster paths with them.
 #include "tests/engine/effects_reference.h"
 
 #include <math.h>
@@ -77,4 +77,27 @@ void ReferencePatternDelayProcess(ReferencePatternDelay *delay, const ReferenceP
   }
   OnePoleSettle(&delay->highPassLeft, g);
   OnePoleSettle(&delay->highPassRight, g);
+}
+
+void ReferenceDelayLineProcess(ReferenceDelayLine *line, const ReferenceDelayLineSettings *settings, float *left,
+                               float *right, uint32_t n) {
+  uint32_t capacity = static_cast<uint32_t>(4 * settings->samplesPerBeat + 32);
+  if (line->left.data.size() != capacity) {
+    line->left = {std::vector<float>(capacity, 0.0f), 0};
+    line->right = {std::vector<float>(capacity, 0.0f), 0};
+  }
+  float d = settings->time * 4 * settings->samplesPerBeat + 4;
+  float pan = settings->pan;
+  float gainLeft = pan >= 0.5f ? 2 - 2 * pan : 1;
+  float gainRight = pan <= 0.5f ? 2 * pan : 1;
+  for (uint32_t j = 0; j < n; j++) {
+    float w = gainLeft * settings->wet * Read(&line->left, static_cast<float>(line->left.writePosition) - d);
+    float in = left[j];
+    left[j] = w + in * settings->dry;
+    Write(&line->left, in + w * settings->feedback);
+    w = gainRight * settings->wet * Read(&line->right, static_cast<float>(line->right.writePosition) - d);
+    in = right[j];
+    right[j] = w + in * settings->dry;
+    Write(&line->right, in + w * settings->feedback);
+  }
 }

@@ -1,5 +1,5 @@
-// The reference pattern delay: the engine's first, sample-by-sample form of
-// the effect, kept for tests that prove the faster paths give the same samples.
+// The reference pattern delay and delay line: the engine's first, sample-by-sample
+// forms of the effects, kept for tests that prove the faster paths give the same samples.
 #pragma once
 #include <stdint.h>
 
@@ -31,3 +31,17 @@ struct ReferencePatternDelaySettings {
 // the first call, and each sample is written before the taps read.
 void ReferencePatternDelayProcess(ReferencePatternDelay *delay, const ReferencePatternDelaySettings *settings,
                                   float *left, float *right, uint32_t n);
+
+struct ReferenceDelayLine {
+  ReferenceRing left, right;
+};
+
+struct ReferenceDelayLineSettings {
+  float samplesPerBeat;  // already within 20..999 BPM
+  float time, pan, dry, wet, feedback;  // the effect's settings, 0..1
+};
+
+// One call of the delay line over n samples of both channels in place: the
+// rings are made at the first call, and each read comes before its sample's write.
+void ReferenceDelayLineProcess(ReferenceDelayLine *line, const ReferenceDelayLineSettings *settings, float *left,
+                               float *right, uint32_t n);
