@@ -171,6 +171,81 @@ inline void RingSkip(SynthRingBuffer *ring, uint64_t n) {
   ring->writePosition = static_cast<uint32_t>((ring->writePosition + n % ring->capacity) % ring->capacity);
 }
 
+// The longest stretch of samples an effect works on at once.
+constexpr uint32_t EFFECT_STRETCH = 64;
+
+// Four samples side by side; each lane takes the scalar's operations.
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+
+// Four RingSpotNear spots from four positions.
+struct RingSpots4 {
+  Int4 i0, i1;
+  Float4 fraction;
+};
+
+inline RingSpots4 RingSpotsNear(int32_t capacity, float size, Float4 position) {
+  position = position < 0 ? position + size : position;
+  position = position < size ? position : 0;
+  Int4 whole = __builtin_convertvector(position, Int4);
+  Int4 i1 = __builtin_convertvector(position + 1, Int4);
+  i1 = i1 >= capacity ? 0 : i1;
+  return {whole, i1, position - __builtin_convertvector(whole, Float4)};
+}
+
+inline Float4 Float4Load(const float *x) {
+  Float4 v;
+  memcpy(&v, x, sizeof(v));
+  return v;
+}
+
+inline void Float4Store(float *x, Float4 v) { memcpy(x, &v, sizeof(v)); }
+
+inline Float4 LfoTriangle4(Float4 phase) { return phase < 0.5f ? 4 * phase - 1 : 3 - 4 * phase; }
+
+// The phases before each of n LfoPhaseStep steps from phase; returns the
+// phase after them. While the phase stays below 1 each step is the plain sum,
+// and the sums never fall, so the last one tells; else they are taken one by one.
+float LfoPhasesStretch(float phase, float increment, float *phases, uint32_t n) {
+  float sum = phase;
+  for (uint32_t j = 0; j < n; j++) {
+    phases[j] = sum;
+    sum += increment;
+  }
+  if (phase >= 0 && phase < 1 && increment >= 0 && sum < 1) return sum;
+  for (uint32_t j = 0; j < n; j++) {
+    phases[j] = phase;
+    phase = LfoPhaseStep(phase, increment);
+  }
+  return phase;
+}
+
+// out[j] = the ring read at positions[j] - back[j], as RingRead gives it,
+// for a ring shorter than RING_NEAR_CAPACITY_LIMIT and 0 <= back[j] < capacity.
+void RingReadsNear(const SynthRingBuffer *ring, const float *positions, const float *back, float *out, uint32_t n) {
+  const float *data = ring->data;
+  const uint32_t capacity = ring->capacity;
+  const float size = static_cast<float>(capacity);
+  const uint32_t whole = n & ~3u;
+  for (uint32_t j = 0; j < whole; j += 4) {
+    RingSpots4 spot =
+        RingSpotsNear(static_cast<int32_t>(capacity), size, Float4Load(positions + j) - Float4Load(back + j));
+    Float4 a = {data[spot.i0[0]], data[spot.i0[1]], data[spot.i0[2]], data[spot.i0[3]]};
+    Float4 b = {data[spot.i1[0]], data[spot.i1[1]], data[spot.i1[2]], data[spot.i1[3]]};
+    Float4Store(out + j, a + spot.fraction * (b - a));
+  }
+  for (uint32_t j = whole; j < n; j++) out[j] = RingReadSpot(ring, RingSpotNear(capacity, size, positions[j] - back[j]));
+}
+
+// The positions of a ring's next n writes, as floats.
+void RingPositionsStretch(const SynthRingBuffer *ring, float *positions, uint32_t n) {
+  uint32_t position = ring->writePosition;
+  for (uint32_t j = 0; j < n; j++) {
+    positions[j] = static_cast<float>(position);
+    if (++position >= ring->capacity) position = 0;
+  }
+}
+
 // A stereo ring pair that exists with the capacity asked for and holds only zeros.
 inline bool RingPairIsSilent(const SynthRingBuffer *left, const SynthRingBuffer *right, uint32_t capacity) {
   return left->data && right->data && left->capacity == capacity && right->capacity == capacity &&
@@ -361,6 +436,87 @@ void FlangerAdvance(SynthFlangerState *flanger, float increment, uint64_t n) {
   RingSkip(&flanger->right, n);
 }
 
+// What the flanger reads besides its state.
+struct FlangerSetup {
+  float minimum, sweep;  // seconds
+  float feedback, mix;
+  float increment;  // LFO phase step per sample
+  float sampleRate;
+};
+
+// The straightforward loop: each sample's reads come before its writes.
+void FlangerSamples(SynthFlangerState *flanger, const FlangerSetup *setup, float *left, float *right, uint32_t n) {
+  const float minimum = setup->minimum, sweep = setup->sweep, sampleRate = setup->sampleRate;
+  const float feedback = setup->feedback, mix = setup->mix;
+  for (uint32_t j = 0; j < n; j++) {
+    float tri = LfoTriangle(flanger->phase);
+    flanger->phase = LfoPhaseStep(flanger->phase, setup->increment);
+    float d = (minimum + sweep + sweep * tri) * sampleRate;
+    float readLeft = RingRead(&flanger->left, static_cast<float>(flanger->left.writePosition) - d);
+    float readRight = RingRead(&flanger->right, static_cast<float>(flanger->right.writePosition) - 0.75f * d);
+    RingWrite(&flanger->left, left[j] + feedback * readLeft);
+    RingWrite(&flanger->right, right[j] + feedback * readRight);
+    left[j] = left[j] * (1 - mix) + mix * readLeft;
+    right[j] = right[j] * (1 - mix) + mix * readRight;
+  }
+}
+
+// Samples the loop takes where no stretch can start.
+constexpr uint32_t FLANGER_SAMPLES_RUN = 8;
+
+// The first m samples of up to EFFECT_STRETCH with every read taken before
+// the stretch's writes, which holds while each sample's reads stay more than
+// its index in the stretch behind the write position (then no read reaches a
+// position written earlier in the stretch) and inside the ring. Returns m,
+// or 0, with nothing changed, when fewer than four samples qualify.
+uint32_t FlangerStretch(SynthFlangerState *flanger, const FlangerSetup *setup, float *left, float *right,
+                        uint32_t n) {
+  const uint32_t capacity = flanger->left.capacity;
+  if (flanger->right.capacity != capacity || capacity >= RING_NEAR_CAPACITY_LIMIT) return 0;
+  if (n > EFFECT_STRETCH) n = EFFECT_STRETCH;
+  const uint32_t whole4 = (n + 3) & ~3u;
+  float phases[EFFECT_STRETCH];
+  const float after = LfoPhasesStretch(flanger->phase, setup->increment, phases, n);
+  // A read lands within three samples of its delay; the delays of samples
+  // past n are not used.
+  float backLeft[EFFECT_STRETCH], backRight[EFFECT_STRETCH];
+  const float minimum = setup->minimum, sweep = setup->sweep, sampleRate = setup->sampleRate;
+  for (uint32_t j = n; j < whole4; j++) phases[j] = 0;
+  for (uint32_t j = 0; j < whole4; j += 4) {
+    Float4 d = (minimum + sweep + sweep * LfoTriangle4(Float4Load(phases + j))) * sampleRate;
+    Float4Store(backLeft + j, d);
+    Float4Store(backRight + j, 0.75f * d);
+  }
+  const float limit = static_cast<float>(capacity) - 4;
+  uint32_t m = 0;
+  while (m < n && backLeft[m] >= m + 4 && backRight[m] >= m + 4 && backLeft[m] <= limit && backRight[m] <= limit) m++;
+  if (m < 4) return 0;
+  flanger->phase = m < n ? phases[m] : after;
+
+  const uint32_t whole = m & ~3u;
+  SynthRingBuffer *rings[2] = {&flanger->left, &flanger->right};
+  float *channels[2] = {left, right};
+  const float *backs[2] = {backLeft, backRight};
+  const float feedback = setup->feedback, mix = setup->mix;
+  for (int c = 0; c < 2; c++) {
+    float positions[EFFECT_STRETCH], reads[EFFECT_STRETCH], written[EFFECT_STRETCH];
+    RingPositionsStretch(rings[c], positions, m);
+    RingReadsNear(rings[c], positions, backs[c], reads, m);
+    float *samples = channels[c];
+    for (uint32_t j = 0; j < whole; j += 4) {
+      Float4 in = Float4Load(samples + j), read = Float4Load(reads + j);
+      Float4Store(written + j, in + feedback * read);
+      Float4Store(samples + j, in * (1 - mix) + mix * read);
+    }
+    for (uint32_t j = whole; j < m; j++) {
+      written[j] = samples[j] + feedback * reads[j];
+      samples[j] = samples[j] * (1 - mix) + mix * reads[j];
+    }
+    RingWriteStretch(rings[c], written, m);
+  }
+  return m;
+}
+
 bool FlangerProcess(SynthEffectsState *effects, const EffectContext *context, int32_t i, float *left, float *right,
                     uint32_t n, bool silent) {
   const float *p = context->parameters;
@@ -380,16 +536,14 @@ bool FlangerProcess(SynthEffectsState *effects, const EffectContext *context, in
     FlangerAdvance(flanger, increment, n);
     return true;
   }
-  for (uint32_t j = 0; j < n; j++) {
-    float tri = LfoTriangle(flanger->phase);
-    flanger->phase = LfoPhaseStep(flanger->phase, increment);
-    float d = (minimum + sweep + sweep * tri) * sampleRate;
-    float readLeft = RingRead(&flanger->left, static_cast<float>(flanger->left.writePosition) - d);
-    float readRight = RingRead(&flanger->right, static_cast<float>(flanger->right.writePosition) - 0.75f * d);
-    RingWrite(&flanger->left, left[j] + feedback * readLeft);
-    RingWrite(&flanger->right, right[j] + feedback * readRight);
-    left[j] = left[j] * (1 - mix) + mix * readLeft;
-    right[j] = right[j] * (1 - mix) + mix * readRight;
+  const FlangerSetup setup = {minimum, sweep, feedback, mix, increment, sampleRate};
+  for (uint32_t at = 0; at < n;) {
+    uint32_t m = FlangerStretch(flanger, &setup, left + at, right + at, n - at);
+    if (m == 0) {
+      m = n - at < FLANGER_SAMPLES_RUN ? n - at : FLANGER_SAMPLES_RUN;
+      FlangerSamples(flanger, &setup, left + at, right + at, m);
+    }
+    at += m;
   }
   return false;
 }
@@ -487,41 +641,11 @@ void PatternDelaySamples(SynthPatternDelayState *delay, const PatternDelaySetup 
   }
 }
 
-// The longest stretch PatternDelayStretch takes at once.
-constexpr uint32_t PATTERN_DELAY_STRETCH = 64;
-
-// Four samples side by side; each lane takes the scalar's operations.
-typedef float Float4 __attribute__((vector_size(16)));
-typedef int32_t Int4 __attribute__((vector_size(16)));
-
-// Four RingSpotNear spots from four positions.
-struct RingSpots4 {
-  Int4 i0, i1;
-  Float4 fraction;
-};
-
-inline RingSpots4 RingSpotsNear(int32_t capacity, float size, Float4 position) {
-  position = position < 0 ? position + size : position;
-  position = position < size ? position : 0;
-  Int4 whole = __builtin_convertvector(position, Int4);
-  Int4 i1 = __builtin_convertvector(position + 1, Int4);
-  i1 = i1 >= capacity ? 0 : i1;
-  return {whole, i1, position - __builtin_convertvector(whole, Float4)};
-}
-
-inline Float4 Float4Load(const float *x) {
-  Float4 v;
-  memcpy(&v, x, sizeof(v));
-  return v;
-}
-
-inline void Float4Store(float *x, Float4 v) { memcpy(x, &v, sizeof(v)); }
-
 // The read spots of one tap over a stretch that run on from base one sample
 // at a time (i0 = base + j, i1 = i0 + 1), so that the reads are two runs of
 // the ring: only the fractions are kept.
 struct TapSpots {
-  float fraction[PATTERN_DELAY_STRETCH];
+  float fraction[EFFECT_STRETCH];
   int32_t base;
 };
 
@@ -610,7 +734,7 @@ void PatternDelayTapsRead(const SynthRingBuffer *ring, const SynthRingBuffer *se
 bool PatternDelayStretch(SynthPatternDelayState *delay, const PatternDelaySetup *setup, float *left, float *right,
                          uint32_t n) {
   const uint32_t capacity = delay->left.capacity;
-  if (delay->right.capacity != capacity || capacity >= RING_NEAR_CAPACITY_LIMIT || n > PATTERN_DELAY_STRETCH)
+  if (delay->right.capacity != capacity || capacity >= RING_NEAR_CAPACITY_LIMIT || n > EFFECT_STRETCH)
     return false;
   // From a phase in 0..1 the triangle stays in -1..1, so the modulation
   // stays in 0..2 × depth. A read then lands within three samples of
@@ -619,32 +743,15 @@ bool PatternDelayStretch(SynthPatternDelayState *delay, const PatternDelaySetup 
   if (!(delay->phase >= 0 && delay->phase < 1 && s.nearest >= 4 &&
         static_cast<double>(s.farthest) + 2 * static_cast<double>(s.depth) + n + 4 <= capacity))
     return false;
-  // While the phase stays below 1 each LFO step is the plain sum; the sums
-  // never fall, so the last one tells. Else the steps are taken one by one.
   const uint32_t whole = n & ~3u;
-  float phases[PATTERN_DELAY_STRETCH];
-  float phase = delay->phase;
-  for (uint32_t j = 0; j < n; j++) {
-    phases[j] = phase;
-    phase += s.increment;
-  }
-  if (!(s.increment >= 0 && phase < 1)) {
-    phase = delay->phase;
-    for (uint32_t j = 0; j < n; j++) {
-      phases[j] = phase;
-      phase = LfoPhaseStep(phase, s.increment);
-    }
-  }
-  delay->phase = phase;
-  float modulation[PATTERN_DELAY_STRETCH];
-  for (uint32_t j = 0; j < whole; j += 4) {
-    Float4 before = Float4Load(phases + j);
-    Float4 tri = before < 0.5f ? 4 * before - 1 : 3 - 4 * before;  // LfoTriangle
-    Float4Store(modulation + j, s.depth * (1 + tri));
-  }
+  float phases[EFFECT_STRETCH];
+  delay->phase = LfoPhasesStretch(delay->phase, s.increment, phases, n);
+  float modulation[EFFECT_STRETCH];
+  for (uint32_t j = 0; j < whole; j += 4)
+    Float4Store(modulation + j, s.depth * (1 + LfoTriangle4(Float4Load(phases + j))));
   for (uint32_t j = whole; j < n; j++) modulation[j] = s.depth * (1 + LfoTriangle(phases[j]));
 
-  float next[2][PATTERN_DELAY_STRETCH];
+  float next[2][EFFECT_STRETCH];
   SynthRingBuffer *rings[2] = {&delay->left, &delay->right};
   const float *inputs[2] = {left, right};
   for (int c = 0; c < 2; c++) {
@@ -663,7 +770,7 @@ bool PatternDelayStretch(SynthPatternDelayState *delay, const PatternDelaySetup 
     }
   }
 
-  float wetLeft[PATTERN_DELAY_STRETCH], wetRight[PATTERN_DELAY_STRETCH];
+  float wetLeft[EFFECT_STRETCH], wetRight[EFFECT_STRETCH];
   for (uint32_t j = 0; j < whole; j += 4) {
     Float4Store(wetLeft + j, s.dryLeft * Float4Load(left + j));
     Float4Store(wetRight + j, s.dryRight * Float4Load(right + j));
@@ -751,7 +858,7 @@ bool PatternDelayProcess(SynthEffectsState *effects, const EffectContext *contex
     }
 
   for (uint32_t at = 0; at < n;) {
-    uint32_t m = n - at < PATTERN_DELAY_STRETCH ? n - at : PATTERN_DELAY_STRETCH;
+    uint32_t m = n - at < EFFECT_STRETCH ? n - at : EFFECT_STRETCH;
     if (!PatternDelayStretch(delay, &setup, left + at, right + at, m))
       PatternDelaySamples(delay, &setup, left + at, right + at, m);
     at += m;
@@ -785,13 +892,9 @@ void DelayLineStretch(SynthRingBuffer *ring, float d, float gain, float dry, flo
                       uint32_t n) {
   const uint32_t capacity = ring->capacity;
   const uint32_t whole = n & ~3u;
-  float positions[PATTERN_DELAY_STRETCH];
-  uint32_t position = ring->writePosition;
-  for (uint32_t j = 0; j < n; j++) {
-    positions[j] = static_cast<float>(position);
-    if (++position >= capacity) position = 0;
-  }
-  float reads[PATTERN_DELAY_STRETCH];
+  float positions[EFFECT_STRETCH];
+  RingPositionsStretch(ring, positions, n);
+  float reads[EFFECT_STRETCH];
   TapSpots spots;
   if (TapSpotsFind<false>(&spots, capacity, positions, d, nullptr, n)) {
     const float *run = ring->data + spots.base;
@@ -801,7 +904,7 @@ void DelayLineStretch(SynthRingBuffer *ring, float d, float gain, float dry, flo
     const float size = static_cast<float>(capacity);
     for (uint32_t j = 0; j < n; j++) reads[j] = RingReadSpot(ring, RingSpotNear(capacity, size, positions[j] - d));
   }
-  float written[PATTERN_DELAY_STRETCH];
+  float written[EFFECT_STRETCH];
   for (uint32_t j = 0; j < whole; j += 4) {
     Float4 w = gain * Float4Load(reads + j);
     Float4 in = Float4Load(samples + j);
@@ -823,7 +926,7 @@ void DelayLineStretch(SynthRingBuffer *ring, float d, float gain, float dry, flo
 // in a float. False, with nothing changed, otherwise.
 bool DelayLineStretches(SynthRingBuffer *ring, float d, float gain, float dry, float feedback, float *samples,
                         uint32_t n) {
-  const uint32_t stretch = n < PATTERN_DELAY_STRETCH ? n : PATTERN_DELAY_STRETCH;
+  const uint32_t stretch = n < EFFECT_STRETCH ? n : EFFECT_STRETCH;
   if (!(ring->capacity < RING_NEAR_CAPACITY_LIMIT && d >= stretch + 4 && d + 4 <= ring->capacity)) return false;
   for (uint32_t at = 0; at < n; at += stretch)
     DelayLineStretch(ring, d, gain, dry, feedback, samples + at, n - at < stretch ? n - at : stretch);

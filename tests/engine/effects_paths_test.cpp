@@ -1,5 +1,5 @@
-// The pattern delay's and the delay line's stretch-at-a-time paths against the
-// sample-by-sample references: the same samples, bit for bit, over tempos, rates, settings and pieces.
+// The stretch-at-a-time paths of the pattern delay, delay line and flanger
+// against the sample-by-sample references: the same samples, bit for bit, over tempos, rates, settings and pieces.
 #include "engine/effects.h"
 #include "engine/instance.h"
 #include "engine/patch_extras.h"
@@ -259,6 +259,72 @@ TEST_F(EffectPaths, DelayLineRendersTheReferenceSamplesBitForBit) {
       p[PARAM_DELAY_LINE_DRY + 1] = c.dry;
       p[PARAM_DELAY_LINE_WET + 1] = c.wet;
       p[PARAM_DELAY_LINE_FEEDBACK + 1] = c.feedback;
+      std::vector<float> left = inputLeft, right = inputRight;
+      Process(c.pieces, &left, &right);
+      size_t first = FirstDifference(left, right, expectLeft, expectRight);
+      EXPECT_EQ(first, count) << "first difference at sample " << first << " of " << count;
+    }
+  }
+}
+
+TEST_F(EffectPaths, FlangerRendersTheReferenceSamplesBitForBit) {
+  struct FlangerCase {
+    const char *name;
+    float rate;
+    float delay, depth, speed, feedback, mix;
+    float phase;  // the LFO's phase at the start
+    std::vector<uint32_t> pieces;
+    double seconds;
+    bool gap;  // silence long enough for the echoes to die between two bursts of noise
+  };
+  const std::vector<uint32_t> control = {32};
+  const std::vector<uint32_t> odd = {1, 7, 64, 33, 100, 3, 31, 65, 2};
+  const std::vector<uint32_t> long_ = {256, 1000, 4096};
+  const FlangerCase cases[] = {
+      {"default settings, 48 kHz", 48000, 0.3f, 0.5f, 0.338f, 0.5f, 0.5f, 0, control, 3.0, false},
+      {"shortest delays, a few samples", 48000, 0, 0, 0.2f, 0.8f, 0.7f, 0.25f, odd, 1.0, false},
+      {"longest delays, close to the ring's end", 44100, 1, 1, 0.1f, 0.9f, 1, 0.6f, long_, 3.0, false},
+      {"fastest sweep, wrapping every few pieces", 96000, 0.6f, 0.9f, 1, 1, 0.5f, 0.999f, odd, 2.0, false},
+      {"22.05 kHz, strong negative feedback", 22050, 0.45f, 0.7f, 0.6f, 0, 0.8f, 0.45f, odd, 3.0, false},
+      {"192 kHz, slow sweep", 192000, 0.5f, 0.3f, 0.05f, 0.7f, 0.5f, 0.1f, long_, 1.5, false},
+      {"mix 0 still fills the rings", 48000, 0.4f, 0.6f, 0.4f, 0.75f, 0, 0.3f, odd, 1.0, false},
+      {"very low rate, delays under a sample", 200, 0.5f, 0.5f, 0.5f, 0.9f, 0.5f, 0, odd, 30, false},
+      {"silence between bursts", 48000, 0.3f, 0.5f, 0.338f, 0.6f, 0.5f, 0.7f, odd, 3.0, true},
+  };
+  for (const FlangerCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t count = static_cast<size_t>(c.seconds * c.rate);
+    const size_t ring = static_cast<size_t>(c.rate * 0.04f + 32);
+    // Feedback at most 0.18 each pass of at least a few samples: half a second reaches zero.
+    const size_t gapStart = count / 8, gapEnd = gapStart + ring + static_cast<size_t>(0.5 * c.rate);
+    ASSERT_TRUE(!c.gap || gapEnd + ring < count);
+    std::vector<float> inputLeft, inputRight;
+    InputFill(c.gap, count, gapStart, gapEnd, &inputLeft, &inputRight);
+
+    ReferenceFlanger reference = {};
+    reference.phase = c.phase;
+    const ReferenceFlangerSettings settings = {c.rate, c.delay, c.depth, c.speed, c.feedback, c.mix};
+    std::vector<float> expectLeft = inputLeft, expectRight = inputRight;
+    size_t at = 0;
+    for (size_t k = 0; at < count; k++) {
+      uint32_t n = static_cast<uint32_t>(std::min<size_t>(c.pieces[k % c.pieces.size()], count - at));
+      ReferenceFlangerProcess(&reference, &settings, expectLeft.data() + at, expectRight.data() + at, n);
+      at += n;
+    }
+    if (c.gap) {
+      for (size_t i = gapEnd - 64; i < gapEnd; i++) ASSERT_TRUE(expectLeft[i] == 0 && expectRight[i] == 0) << i;
+    }
+
+    for (bool skip : {true, false}) {
+      SCOPED_TRACE(skip ? "silence skipped" : "silence processed");
+      float *p = Start(c.rate, 120, EFFECT_FLANGER, skip);
+      p[PARAM_FLANGER_ENABLE + 1] = 1;
+      p[PARAM_FLANGER_DELAY + 1] = c.delay;
+      p[PARAM_FLANGER_DEPTH + 1] = c.depth;
+      p[PARAM_FLANGER_SPEED + 1] = c.speed;
+      p[PARAM_FLANGER_FEEDBACK + 1] = c.feedback;
+      p[PARAM_FLANGER_MIX + 1] = c.mix;
+      effects.flanger[1].phase = c.phase;
       std::vector<float> left = inputLeft, right = inputRight;
       Process(c.pieces, &left, &right);
       size_t first = FirstDifference(left, right, expectLeft, expectRight);

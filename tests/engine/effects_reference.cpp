@@ -1,5 +1,5 @@
-// The pattern delay and the delay line as the engine first ran them, one sample
-// and one tap at a time with every ring position checked; tests compare the faster paths with them.
+// The pattern delay, the delay line and the flanger as the engine first ran them,
+// one sample and one tap at a time with every ring position checked; tests compare the faster paths with them.
 #include "tests/engine/effects_reference.h"
 
 #include <math.h>
@@ -99,5 +99,33 @@ void ReferenceDelayLineProcess(ReferenceDelayLine *line, const ReferenceDelayLin
     in = right[j];
     right[j] = w + in * settings->dry;
     Write(&line->right, in + w * settings->feedback);
+  }
+}
+
+void ReferenceFlangerProcess(ReferenceFlanger *flanger, const ReferenceFlangerSettings *settings, float *left,
+                             float *right, uint32_t n) {
+  const float sampleRate = settings->sampleRate;
+  uint32_t capacity = static_cast<uint32_t>(sampleRate * 0.04f + 32);
+  if (flanger->left.data.size() != capacity) {
+    flanger->left = {std::vector<float>(capacity, 0.0f), 0};
+    flanger->right = {std::vector<float>(capacity, 0.0f), 0};
+  }
+  float delay = settings->delay, depth = settings->depth, s = settings->speed;
+  float minimum = delay * delay * delay * delay * 0.0199f + 0.0001f;
+  float sweep = depth * depth * depth * depth * 0.00995f + 0.00005f;
+  float feedback = 1.8f * settings->feedback - 0.9f;
+  float mix = settings->mix;
+  float speed = s < 0.5f ? 5 * s : 95 * s - 45;
+  float increment = 2 * speed / sampleRate;
+  for (uint32_t j = 0; j < n; j++) {
+    float tri = Triangle(flanger->phase);
+    flanger->phase = LfoPhaseStep(flanger->phase, increment);
+    float d = (minimum + sweep + sweep * tri) * sampleRate;
+    float readLeft = Read(&flanger->left, static_cast<float>(flanger->left.writePosition) - d);
+    float readRight = Read(&flanger->right, static_cast<float>(flanger->right.writePosition) - 0.75f * d);
+    Write(&flanger->left, left[j] + feedback * readLeft);
+    Write(&flanger->right, right[j] + feedback * readRight);
+    left[j] = left[j] * (1 - mix) + mix * readLeft;
+    right[j] = right[j] * (1 - mix) + mix * readRight;
   }
 }

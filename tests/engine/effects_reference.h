@@ -1,5 +1,5 @@
-// The reference pattern delay and delay line: the engine's first, sample-by-sample
-// forms of the effects, kept for tests that prove the faster paths give the same samples.
+// The reference pattern delay, delay line and flanger: the engine's first,
+// sample-by-sample forms of the effects, kept for tests that prove the faster paths give the same samples.
 #pragma once
 #include <stdint.h>
 
@@ -45,3 +45,18 @@ struct ReferenceDelayLineSettings {
 // rings are made at the first call, and each read comes before its sample's write.
 void ReferenceDelayLineProcess(ReferenceDelayLine *line, const ReferenceDelayLineSettings *settings, float *left,
                                float *right, uint32_t n);
+
+struct ReferenceFlanger {
+  ReferenceRing left, right;
+  float phase;  // LFO, 0..1
+};
+
+struct ReferenceFlangerSettings {
+  float sampleRate;
+  float delay, depth, speed, feedback, mix;  // the effect's settings, 0..1
+};
+
+// One call of the flanger over n samples of both channels in place: the rings
+// are made at the first call, and each sample's reads come before its writes.
+void ReferenceFlangerProcess(ReferenceFlanger *flanger, const ReferenceFlangerSettings *settings, float *left,
+                             float *right, uint32_t n);
