@@ -3,6 +3,7 @@
 #include "engine/effects.h"
 
 #include <float.h>
+#include <limits.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -240,10 +241,63 @@ void RingReadsNear(const SynthRingBuffer *ring, const float *positions, const fl
 // The positions of a ring's next n writes, as floats.
 void RingPositionsStretch(const SynthRingBuffer *ring, float *positions, uint32_t n) {
   uint32_t position = ring->writePosition;
+  const uint32_t capacity = ring->capacity;
+  if (position + n <= capacity && capacity < RING_NEAR_CAPACITY_LIMIT) {
+    const uint32_t whole = n & ~3u;
+    const Int4 lane = {0, 1, 2, 3};
+    for (uint32_t j = 0; j < whole; j += 4)
+      Float4Store(positions + j, __builtin_convertvector(static_cast<int32_t>(position + j) + lane, Float4));
+    for (uint32_t j = whole; j < n; j++) positions[j] = static_cast<float>(static_cast<int32_t>(position + j));
+    return;
+  }
   for (uint32_t j = 0; j < n; j++) {
     positions[j] = static_cast<float>(position);
-    if (++position >= ring->capacity) position = 0;
+    if (++position >= capacity) position = 0;
   }
+}
+
+// The read spots of a stretch that run on from base one sample
+// at a time (i0 = base + j, i1 = i0 + 1), so that the reads are two runs of
+// the ring: only the fractions are kept.
+struct TapSpots {
+  float fraction[EFFECT_STRETCH];
+  int32_t base;
+};
+
+// Whether the tap's spots run on, with their fractions when they do. The
+// positions are next - offset - modulation, or next - offset unmodulated.
+template <bool Modulated>
+bool TapSpotsFind(TapSpots *spots, uint32_t capacity, const float *next, float offset, const float *modulation,
+                  uint32_t n) {
+  const float size = static_cast<float>(capacity);
+  const uint32_t whole = n & ~3u;
+  auto position = [&](uint32_t j) { return Modulated ? next[j] - offset - modulation[j] : next[j] - offset; };
+  const int32_t base = static_cast<int32_t>(RingSpotNear(capacity, size, position(0)).i0);
+  const Int4 lane = {0, 1, 2, 3};
+  Int4 apart = {0, 0, 0, 0};
+  for (uint32_t j = 0; j < whole; j += 4) {
+    Float4 at4 = Float4Load(next + j) - offset;
+    if (Modulated) at4 = at4 - Float4Load(modulation + j);
+    RingSpots4 spot = RingSpotsNear(static_cast<int32_t>(capacity), size, at4);
+    Int4 at = base + static_cast<int32_t>(j) + lane;
+    apart |= (spot.i0 - at) | (spot.i1 - (at + 1));
+    Float4Store(spots->fraction + j, spot.fraction);
+  }
+  int32_t tail = 0;
+  for (uint32_t j = whole; j < n; j++) {
+    RingSpot spot = RingSpotNear(capacity, size, position(j));
+    int32_t at = base + static_cast<int32_t>(j);
+    tail |= (static_cast<int32_t>(spot.i0) - at) | (static_cast<int32_t>(spot.i1) - (at + 1));
+    spots->fraction[j] = spot.fraction;
+  }
+  spots->base = base;
+  return (apart[0] | apart[1] | apart[2] | apart[3] | tail) == 0;
+}
+
+// The ring read at spots that run on, each lane as RingReadSpot.
+inline Float4 TapSpotsRead4(const TapSpots *spots, const float *run, uint32_t j) {
+  Float4 a = Float4Load(run + j), b = Float4Load(run + j + 1);
+  return a + Float4Load(spots->fraction + j) * (b - a);
 }
 
 // A stereo ring pair that exists with the capacity asked for and holds only zeros.
@@ -461,60 +515,86 @@ void FlangerSamples(SynthFlangerState *flanger, const FlangerSetup *setup, float
   }
 }
 
-// Samples the loop takes where no stretch can start.
-constexpr uint32_t FLANGER_SAMPLES_RUN = 8;
+// The reads of samples at..at + m - 1 taken before their writes, four at a
+// time, with the outputs and the values written.
+void FlangerStretch(SynthRingBuffer *ring, const float *back, float feedback, float mix, float *samples,
+                    uint32_t m) {
+  float positions[EFFECT_STRETCH], reads[EFFECT_STRETCH], written[EFFECT_STRETCH];
+  RingPositionsStretch(ring, positions, m);
+  const uint32_t whole = m & ~3u;
+  // The delay moves slowly: mostly the spots run on.
+  TapSpots spots;
+  if (TapSpotsFind<true>(&spots, ring->capacity, positions, 0.0f, back, m)) {
+    const float *run = ring->data + spots.base;
+    for (uint32_t j = 0; j < whole; j += 4) Float4Store(reads + j, TapSpotsRead4(&spots, run, j));
+    for (uint32_t j = whole; j < m; j++) reads[j] = run[j] + spots.fraction[j] * (run[j + 1] - run[j]);
+  } else {
+    RingReadsNear(ring, positions, back, reads, m);
+  }
+  for (uint32_t j = 0; j < whole; j += 4) {
+    Float4 in = Float4Load(samples + j), read = Float4Load(reads + j);
+    Float4Store(written + j, in + feedback * read);
+    Float4Store(samples + j, in * (1 - mix) + mix * read);
+  }
+  for (uint32_t j = whole; j < m; j++) {
+    written[j] = samples[j] + feedback * reads[j];
+    samples[j] = samples[j] * (1 - mix) + mix * reads[j];
+  }
+  RingWriteStretch(ring, written, m);
+}
 
-// The first m samples of up to EFFECT_STRETCH with every read taken before
-// the stretch's writes, which holds while each sample's reads stay more than
-// its index in the stretch behind the write position (then no read reaches a
-// position written earlier in the stretch) and inside the ring. Returns m,
-// or 0, with nothing changed, when fewer than four samples qualify.
-uint32_t FlangerStretch(SynthFlangerState *flanger, const FlangerSetup *setup, float *left, float *right,
-                        uint32_t n) {
+// Up to EFFECT_STRETCH samples with the LFO phases and the delays of both
+// channels found first. From each sample on, the longest run whose reads
+// stay further behind the write position than their place in the run (so
+// that none reaches a position the run writes before it) and inside the ring
+// is taken as a stretch; a sample that starts no run of four is taken alone,
+// its read before its write.
+void FlangerChunk(SynthFlangerState *flanger, const FlangerSetup *setup, float *left, float *right, uint32_t n) {
   const uint32_t capacity = flanger->left.capacity;
-  if (flanger->right.capacity != capacity || capacity >= RING_NEAR_CAPACITY_LIMIT) return 0;
-  if (n > EFFECT_STRETCH) n = EFFECT_STRETCH;
-  const uint32_t whole4 = (n + 3) & ~3u;
   float phases[EFFECT_STRETCH];
-  const float after = LfoPhasesStretch(flanger->phase, setup->increment, phases, n);
-  // A read lands within three samples of its delay; the delays of samples
-  // past n are not used.
+  flanger->phase = LfoPhasesStretch(flanger->phase, setup->increment, phases, n);
+  const uint32_t whole4 = (n + 3) & ~3u;
+  for (uint32_t j = n; j < whole4; j++) phases[j] = 0;  // delays past n are not used
   float backLeft[EFFECT_STRETCH], backRight[EFFECT_STRETCH];
   const float minimum = setup->minimum, sweep = setup->sweep, sampleRate = setup->sampleRate;
-  for (uint32_t j = n; j < whole4; j++) phases[j] = 0;
   for (uint32_t j = 0; j < whole4; j += 4) {
     Float4 d = (minimum + sweep + sweep * LfoTriangle4(Float4Load(phases + j))) * sampleRate;
     Float4Store(backLeft + j, d);
     Float4Store(backRight + j, 0.75f * d);
   }
+  // Sample k may join a run from s when both its delays are at least
+  // k - s + 4, that is when reach[k] = floor(the shorter delay) - k is at
+  // least 4 - s; a delay outside 0..capacity - 4 (or NaN) joins none.
   const float limit = static_cast<float>(capacity) - 4;
-  uint32_t m = 0;
-  while (m < n && backLeft[m] >= m + 4 && backRight[m] >= m + 4 && backLeft[m] <= limit && backRight[m] <= limit) m++;
-  if (m < 4) return 0;
-  flanger->phase = m < n ? phases[m] : after;
-
-  const uint32_t whole = m & ~3u;
-  SynthRingBuffer *rings[2] = {&flanger->left, &flanger->right};
-  float *channels[2] = {left, right};
-  const float *backs[2] = {backLeft, backRight};
-  const float feedback = setup->feedback, mix = setup->mix;
-  for (int c = 0; c < 2; c++) {
-    float positions[EFFECT_STRETCH], reads[EFFECT_STRETCH], written[EFFECT_STRETCH];
-    RingPositionsStretch(rings[c], positions, m);
-    RingReadsNear(rings[c], positions, backs[c], reads, m);
-    float *samples = channels[c];
-    for (uint32_t j = 0; j < whole; j += 4) {
-      Float4 in = Float4Load(samples + j), read = Float4Load(reads + j);
-      Float4Store(written + j, in + feedback * read);
-      Float4Store(samples + j, in * (1 - mix) + mix * read);
-    }
-    for (uint32_t j = whole; j < m; j++) {
-      written[j] = samples[j] + feedback * reads[j];
-      samples[j] = samples[j] * (1 - mix) + mix * reads[j];
-    }
-    RingWriteStretch(rings[c], written, m);
+  int32_t reach[EFFECT_STRETCH];
+  const Int4 lane = {0, 1, 2, 3};
+  for (uint32_t j = 0; j < whole4; j += 4) {
+    Float4 l = Float4Load(backLeft + j), r = Float4Load(backRight + j);
+    Int4 inside = (l >= 0) & (r >= 0) & (l <= limit) & (r <= limit);
+    Float4 shorter = l < r ? l : r;
+    Int4 k = static_cast<int32_t>(j) + lane;
+    Int4 value = inside ? __builtin_convertvector(shorter, Int4) - k : INT32_MIN / 2;
+    memcpy(reach + j, &value, sizeof(value));
   }
-  return m;
+  const float feedback = setup->feedback, mix = setup->mix;
+  for (uint32_t at = 0; at < n;) {
+    uint32_t m = 0;
+    const int32_t least = 4 - static_cast<int32_t>(at);
+    while (at + m < n && reach[at + m] >= least) m++;
+    if (m >= 4) {
+      FlangerStretch(&flanger->left, backLeft + at, feedback, mix, left + at, m);
+      FlangerStretch(&flanger->right, backRight + at, feedback, mix, right + at, m);
+      at += m;
+      continue;
+    }
+    float readLeft = RingRead(&flanger->left, static_cast<float>(flanger->left.writePosition) - backLeft[at]);
+    float readRight = RingRead(&flanger->right, static_cast<float>(flanger->right.writePosition) - backRight[at]);
+    RingWrite(&flanger->left, left[at] + feedback * readLeft);
+    RingWrite(&flanger->right, right[at] + feedback * readRight);
+    left[at] = left[at] * (1 - mix) + mix * readLeft;
+    right[at] = right[at] * (1 - mix) + mix * readRight;
+    at++;
+  }
 }
 
 bool FlangerProcess(SynthEffectsState *effects, const EffectContext *context, int32_t i, float *left, float *right,
@@ -537,14 +617,12 @@ bool FlangerProcess(SynthEffectsState *effects, const EffectContext *context, in
     return true;
   }
   const FlangerSetup setup = {minimum, sweep, feedback, mix, increment, sampleRate};
-  for (uint32_t at = 0; at < n;) {
-    uint32_t m = FlangerStretch(flanger, &setup, left + at, right + at, n - at);
-    if (m == 0) {
-      m = n - at < FLANGER_SAMPLES_RUN ? n - at : FLANGER_SAMPLES_RUN;
-      FlangerSamples(flanger, &setup, left + at, right + at, m);
-    }
-    at += m;
+  if (flanger->left.capacity >= RING_NEAR_CAPACITY_LIMIT) {
+    FlangerSamples(flanger, &setup, left, right, n);
+    return false;
   }
+  for (uint32_t at = 0; at < n; at += EFFECT_STRETCH)
+    FlangerChunk(flanger, &setup, left + at, right + at, n - at < EFFECT_STRETCH ? n - at : EFFECT_STRETCH);
   return false;
 }
 
@@ -639,50 +717,6 @@ void PatternDelaySamples(SynthPatternDelayState *delay, const PatternDelaySetup 
     y = OnePoleStep(wetRight, &delay->highPassRight, g);
     right[j] = right[j] * (1 - mix) + mix * (wetRight - y);
   }
-}
-
-// The read spots of one tap over a stretch that run on from base one sample
-// at a time (i0 = base + j, i1 = i0 + 1), so that the reads are two runs of
-// the ring: only the fractions are kept.
-struct TapSpots {
-  float fraction[EFFECT_STRETCH];
-  int32_t base;
-};
-
-// Whether the tap's spots run on, with their fractions when they do. The
-// positions are next - offset - modulation, or next - offset unmodulated.
-template <bool Modulated>
-bool TapSpotsFind(TapSpots *spots, uint32_t capacity, const float *next, float offset, const float *modulation,
-                  uint32_t n) {
-  const float size = static_cast<float>(capacity);
-  const uint32_t whole = n & ~3u;
-  auto position = [&](uint32_t j) { return Modulated ? next[j] - offset - modulation[j] : next[j] - offset; };
-  const int32_t base = static_cast<int32_t>(RingSpotNear(capacity, size, position(0)).i0);
-  const Int4 lane = {0, 1, 2, 3};
-  Int4 apart = {0, 0, 0, 0};
-  for (uint32_t j = 0; j < whole; j += 4) {
-    Float4 at4 = Float4Load(next + j) - offset;
-    if (Modulated) at4 = at4 - Float4Load(modulation + j);
-    RingSpots4 spot = RingSpotsNear(static_cast<int32_t>(capacity), size, at4);
-    Int4 at = base + static_cast<int32_t>(j) + lane;
-    apart |= (spot.i0 - at) | (spot.i1 - (at + 1));
-    Float4Store(spots->fraction + j, spot.fraction);
-  }
-  int32_t tail = 0;
-  for (uint32_t j = whole; j < n; j++) {
-    RingSpot spot = RingSpotNear(capacity, size, position(j));
-    int32_t at = base + static_cast<int32_t>(j);
-    tail |= (static_cast<int32_t>(spot.i0) - at) | (static_cast<int32_t>(spot.i1) - (at + 1));
-    spots->fraction[j] = spot.fraction;
-  }
-  spots->base = base;
-  return (apart[0] | apart[1] | apart[2] | apart[3] | tail) == 0;
-}
-
-// The ring read at spots that run on, each lane as RingReadSpot.
-inline Float4 TapSpotsRead4(const TapSpots *spots, const float *run, uint32_t j) {
-  Float4 a = Float4Load(run + j), b = Float4Load(run + j + 1);
-  return a + Float4Load(spots->fraction + j) * (b - a);
 }
 
 // wet[j] += level × the ring read at spots that run on, each lane as RingReadSpot.
