@@ -2,6 +2,8 @@
 // five-band EQ, bitcrusher, flanger, pattern delay, delay line) over a block.
 #include "engine/effects.h"
 
+#include <float.h>
+#include <limits.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -123,11 +125,179 @@ inline void RingWrite(SynthRingBuffer *ring, float value) {
   ring->quiet = value != 0 ? 0 : ring->quiet < ring->capacity ? ring->quiet + 1 : ring->capacity;
 }
 
+// What n RingWrite calls leave: the values in order from the write
+// position on, and the count of zeros since the last other value.
+void RingWriteStretch(SynthRingBuffer *ring, const float *values, uint32_t n) {
+  const uint32_t capacity = ring->capacity;
+  uint32_t position = ring->writePosition;
+  for (uint32_t done = 0; done < n;) {
+    uint32_t m = capacity - position < n - done ? capacity - position : n - done;
+    memcpy(ring->data + position, values + done, m * sizeof(float));
+    position += m;
+    if (position >= capacity) position = 0;
+    done += m;
+  }
+  ring->writePosition = position;
+  uint32_t last = n;
+  for (uint32_t j = n; j-- > 0;)
+    if (values[j] != 0) {
+      last = j;
+      break;
+    }
+  uint64_t quiet = last == n ? static_cast<uint64_t>(ring->quiet) + n : n - 1 - last;
+  ring->quiet = quiet < capacity ? static_cast<uint32_t>(quiet) : capacity;
+}
+
+// Rings shorter than this hold every position exactly in a float, and every
+// position plus one converts to an int32_t.
+constexpr uint32_t RING_NEAR_CAPACITY_LIMIT = 1u << 22;
+
+// RingSpotAt for a ring shorter than RING_NEAR_CAPACITY_LIMIT (size is its
+// capacity as a float) and a finite position above -size: the same spot,
+// without the checks that cannot fail there. The second sample comes from
+// position + 1 as there, which rounds to two past the first when position
+// lies just below a whole number.
+inline RingSpot RingSpotNear(uint32_t capacity, float size, float position) {
+  position = position < 0 ? position + size : position;
+  position = position < size ? position : 0;  // a position just below 0 may round up to size
+  int32_t whole = static_cast<int32_t>(position);
+  uint32_t i1 = static_cast<uint32_t>(static_cast<int32_t>(position + 1));
+  return {static_cast<uint32_t>(whole), i1 >= capacity ? 0 : i1, position - static_cast<float>(whole)};
+}
+
 inline bool RingIsSilent(const SynthRingBuffer *ring) { return ring->quiet >= ring->capacity; }
 
 // n zeros written into a ring that holds only zeros: only the position moves.
 inline void RingSkip(SynthRingBuffer *ring, uint64_t n) {
   ring->writePosition = static_cast<uint32_t>((ring->writePosition + n % ring->capacity) % ring->capacity);
+}
+
+// The longest stretch of samples an effect works on at once.
+constexpr uint32_t EFFECT_STRETCH = 64;
+
+// Four samples side by side; each lane takes the scalar's operations.
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+
+// Four RingSpotNear spots from four positions.
+struct RingSpots4 {
+  Int4 i0, i1;
+  Float4 fraction;
+};
+
+inline RingSpots4 RingSpotsNear(int32_t capacity, float size, Float4 position) {
+  position = position < 0 ? position + size : position;
+  position = position < size ? position : 0;
+  Int4 whole = __builtin_convertvector(position, Int4);
+  Int4 i1 = __builtin_convertvector(position + 1, Int4);
+  i1 = i1 >= capacity ? 0 : i1;
+  return {whole, i1, position - __builtin_convertvector(whole, Float4)};
+}
+
+inline Float4 Float4Load(const float *x) {
+  Float4 v;
+  memcpy(&v, x, sizeof(v));
+  return v;
+}
+
+inline void Float4Store(float *x, Float4 v) { memcpy(x, &v, sizeof(v)); }
+
+inline Float4 LfoTriangle4(Float4 phase) { return phase < 0.5f ? 4 * phase - 1 : 3 - 4 * phase; }
+
+// The phases before each of n LfoPhaseStep steps from phase; returns the
+// phase after them. While the phase stays below 1 each step is the plain sum,
+// and the sums never fall, so the last one tells; else they are taken one by one.
+float LfoPhasesStretch(float phase, float increment, float *phases, uint32_t n) {
+  float sum = phase;
+  for (uint32_t j = 0; j < n; j++) {
+    phases[j] = sum;
+    sum += increment;
+  }
+  if (phase >= 0 && phase < 1 && increment >= 0 && sum < 1) return sum;
+  for (uint32_t j = 0; j < n; j++) {
+    phases[j] = phase;
+    phase = LfoPhaseStep(phase, increment);
+  }
+  return phase;
+}
+
+// out[j] = the ring read at positions[j] - back[j], as RingRead gives it,
+// for a ring shorter than RING_NEAR_CAPACITY_LIMIT and 0 <= back[j] < capacity.
+void RingReadsNear(const SynthRingBuffer *ring, const float *positions, const float *back, float *out, uint32_t n) {
+  const float *data = ring->data;
+  const uint32_t capacity = ring->capacity;
+  const float size = static_cast<float>(capacity);
+  const uint32_t whole = n & ~3u;
+  for (uint32_t j = 0; j < whole; j += 4) {
+    RingSpots4 spot =
+        RingSpotsNear(static_cast<int32_t>(capacity), size, Float4Load(positions + j) - Float4Load(back + j));
+    Float4 a = {data[spot.i0[0]], data[spot.i0[1]], data[spot.i0[2]], data[spot.i0[3]]};
+    Float4 b = {data[spot.i1[0]], data[spot.i1[1]], data[spot.i1[2]], data[spot.i1[3]]};
+    Float4Store(out + j, a + spot.fraction * (b - a));
+  }
+  for (uint32_t j = whole; j < n; j++) out[j] = RingReadSpot(ring, RingSpotNear(capacity, size, positions[j] - back[j]));
+}
+
+// The positions of a ring's next n writes, as floats.
+void RingPositionsStretch(const SynthRingBuffer *ring, float *positions, uint32_t n) {
+  uint32_t position = ring->writePosition;
+  const uint32_t capacity = ring->capacity;
+  if (position + n <= capacity && capacity < RING_NEAR_CAPACITY_LIMIT) {
+    const uint32_t whole = n & ~3u;
+    const Int4 lane = {0, 1, 2, 3};
+    for (uint32_t j = 0; j < whole; j += 4)
+      Float4Store(positions + j, __builtin_convertvector(static_cast<int32_t>(position + j) + lane, Float4));
+    for (uint32_t j = whole; j < n; j++) positions[j] = static_cast<float>(static_cast<int32_t>(position + j));
+    return;
+  }
+  for (uint32_t j = 0; j < n; j++) {
+    positions[j] = static_cast<float>(position);
+    if (++position >= capacity) position = 0;
+  }
+}
+
+// The read spots of a stretch that run on from base one sample
+// at a time (i0 = base + j, i1 = i0 + 1), so that the reads are two runs of
+// the ring: only the fractions are kept.
+struct TapSpots {
+  float fraction[EFFECT_STRETCH];
+  int32_t base;
+};
+
+// Whether the tap's spots run on, with their fractions when they do. The
+// positions are next - offset - modulation, or next - offset unmodulated.
+template <bool Modulated>
+bool TapSpotsFind(TapSpots *spots, uint32_t capacity, const float *next, float offset, const float *modulation,
+                  uint32_t n) {
+  const float size = static_cast<float>(capacity);
+  const uint32_t whole = n & ~3u;
+  auto position = [&](uint32_t j) { return Modulated ? next[j] - offset - modulation[j] : next[j] - offset; };
+  const int32_t base = static_cast<int32_t>(RingSpotNear(capacity, size, position(0)).i0);
+  const Int4 lane = {0, 1, 2, 3};
+  Int4 apart = {0, 0, 0, 0};
+  for (uint32_t j = 0; j < whole; j += 4) {
+    Float4 at4 = Float4Load(next + j) - offset;
+    if (Modulated) at4 = at4 - Float4Load(modulation + j);
+    RingSpots4 spot = RingSpotsNear(static_cast<int32_t>(capacity), size, at4);
+    Int4 at = base + static_cast<int32_t>(j) + lane;
+    apart |= (spot.i0 - at) | (spot.i1 - (at + 1));
+    Float4Store(spots->fraction + j, spot.fraction);
+  }
+  int32_t tail = 0;
+  for (uint32_t j = whole; j < n; j++) {
+    RingSpot spot = RingSpotNear(capacity, size, position(j));
+    int32_t at = base + static_cast<int32_t>(j);
+    tail |= (static_cast<int32_t>(spot.i0) - at) | (static_cast<int32_t>(spot.i1) - (at + 1));
+    spots->fraction[j] = spot.fraction;
+  }
+  spots->base = base;
+  return (apart[0] | apart[1] | apart[2] | apart[3] | tail) == 0;
+}
+
+// The ring read at spots that run on, each lane as RingReadSpot.
+inline Float4 TapSpotsRead4(const TapSpots *spots, const float *run, uint32_t j) {
+  Float4 a = Float4Load(run + j), b = Float4Load(run + j + 1);
+  return a + Float4Load(spots->fraction + j) * (b - a);
 }
 
 // A stereo ring pair that exists with the capacity asked for and holds only zeros.
@@ -320,6 +490,113 @@ void FlangerAdvance(SynthFlangerState *flanger, float increment, uint64_t n) {
   RingSkip(&flanger->right, n);
 }
 
+// What the flanger reads besides its state.
+struct FlangerSetup {
+  float minimum, sweep;  // seconds
+  float feedback, mix;
+  float increment;  // LFO phase step per sample
+  float sampleRate;
+};
+
+// The straightforward loop: each sample's reads come before its writes.
+void FlangerSamples(SynthFlangerState *flanger, const FlangerSetup *setup, float *left, float *right, uint32_t n) {
+  const float minimum = setup->minimum, sweep = setup->sweep, sampleRate = setup->sampleRate;
+  const float feedback = setup->feedback, mix = setup->mix;
+  for (uint32_t j = 0; j < n; j++) {
+    float tri = LfoTriangle(flanger->phase);
+    flanger->phase = LfoPhaseStep(flanger->phase, setup->increment);
+    float d = (minimum + sweep + sweep * tri) * sampleRate;
+    float readLeft = RingRead(&flanger->left, static_cast<float>(flanger->left.writePosition) - d);
+    float readRight = RingRead(&flanger->right, static_cast<float>(flanger->right.writePosition) - 0.75f * d);
+    RingWrite(&flanger->left, left[j] + feedback * readLeft);
+    RingWrite(&flanger->right, right[j] + feedback * readRight);
+    left[j] = left[j] * (1 - mix) + mix * readLeft;
+    right[j] = right[j] * (1 - mix) + mix * readRight;
+  }
+}
+
+// The reads of samples at..at + m - 1 taken before their writes, four at a
+// time, with the outputs and the values written.
+void FlangerStretch(SynthRingBuffer *ring, const float *back, float feedback, float mix, float *samples,
+                    uint32_t m) {
+  float positions[EFFECT_STRETCH], reads[EFFECT_STRETCH], written[EFFECT_STRETCH];
+  RingPositionsStretch(ring, positions, m);
+  const uint32_t whole = m & ~3u;
+  // The delay moves slowly: mostly the spots run on.
+  TapSpots spots;
+  if (TapSpotsFind<true>(&spots, ring->capacity, positions, 0.0f, back, m)) {
+    const float *run = ring->data + spots.base;
+    for (uint32_t j = 0; j < whole; j += 4) Float4Store(reads + j, TapSpotsRead4(&spots, run, j));
+    for (uint32_t j = whole; j < m; j++) reads[j] = run[j] + spots.fraction[j] * (run[j + 1] - run[j]);
+  } else {
+    RingReadsNear(ring, positions, back, reads, m);
+  }
+  for (uint32_t j = 0; j < whole; j += 4) {
+    Float4 in = Float4Load(samples + j), read = Float4Load(reads + j);
+    Float4Store(written + j, in + feedback * read);
+    Float4Store(samples + j, in * (1 - mix) + mix * read);
+  }
+  for (uint32_t j = whole; j < m; j++) {
+    written[j] = samples[j] + feedback * reads[j];
+    samples[j] = samples[j] * (1 - mix) + mix * reads[j];
+  }
+  RingWriteStretch(ring, written, m);
+}
+
+// Up to EFFECT_STRETCH samples with the LFO phases and the delays of both
+// channels found first. From each sample on, the longest run whose reads
+// stay further behind the write position than their place in the run (so
+// that none reaches a position the run writes before it) and inside the ring
+// is taken as a stretch; a sample that starts no run of four is taken alone,
+// its read before its write.
+void FlangerChunk(SynthFlangerState *flanger, const FlangerSetup *setup, float *left, float *right, uint32_t n) {
+  const uint32_t capacity = flanger->left.capacity;
+  float phases[EFFECT_STRETCH];
+  flanger->phase = LfoPhasesStretch(flanger->phase, setup->increment, phases, n);
+  const uint32_t whole4 = (n + 3) & ~3u;
+  for (uint32_t j = n; j < whole4; j++) phases[j] = 0;  // delays past n are not used
+  float backLeft[EFFECT_STRETCH], backRight[EFFECT_STRETCH];
+  const float minimum = setup->minimum, sweep = setup->sweep, sampleRate = setup->sampleRate;
+  for (uint32_t j = 0; j < whole4; j += 4) {
+    Float4 d = (minimum + sweep + sweep * LfoTriangle4(Float4Load(phases + j))) * sampleRate;
+    Float4Store(backLeft + j, d);
+    Float4Store(backRight + j, 0.75f * d);
+  }
+  // Sample k may join a run from s when both its delays are at least
+  // k - s + 4, that is when reach[k] = floor(the shorter delay) - k is at
+  // least 4 - s; a delay outside 0..capacity - 4 (or NaN) joins none.
+  const float limit = static_cast<float>(capacity) - 4;
+  int32_t reach[EFFECT_STRETCH];
+  const Int4 lane = {0, 1, 2, 3};
+  for (uint32_t j = 0; j < whole4; j += 4) {
+    Float4 l = Float4Load(backLeft + j), r = Float4Load(backRight + j);
+    Int4 inside = (l >= 0) & (r >= 0) & (l <= limit) & (r <= limit);
+    Float4 shorter = l < r ? l : r;
+    Int4 k = static_cast<int32_t>(j) + lane;
+    Int4 value = inside ? __builtin_convertvector(shorter, Int4) - k : INT32_MIN / 2;
+    memcpy(reach + j, &value, sizeof(value));
+  }
+  const float feedback = setup->feedback, mix = setup->mix;
+  for (uint32_t at = 0; at < n;) {
+    uint32_t m = 0;
+    const int32_t least = 4 - static_cast<int32_t>(at);
+    while (at + m < n && reach[at + m] >= least) m++;
+    if (m >= 4) {
+      FlangerStretch(&flanger->left, backLeft + at, feedback, mix, left + at, m);
+      FlangerStretch(&flanger->right, backRight + at, feedback, mix, right + at, m);
+      at += m;
+      continue;
+    }
+    float readLeft = RingRead(&flanger->left, static_cast<float>(flanger->left.writePosition) - backLeft[at]);
+    float readRight = RingRead(&flanger->right, static_cast<float>(flanger->right.writePosition) - backRight[at]);
+    RingWrite(&flanger->left, left[at] + feedback * readLeft);
+    RingWrite(&flanger->right, right[at] + feedback * readRight);
+    left[at] = left[at] * (1 - mix) + mix * readLeft;
+    right[at] = right[at] * (1 - mix) + mix * readRight;
+    at++;
+  }
+}
+
 bool FlangerProcess(SynthEffectsState *effects, const EffectContext *context, int32_t i, float *left, float *right,
                     uint32_t n, bool silent) {
   const float *p = context->parameters;
@@ -339,17 +616,13 @@ bool FlangerProcess(SynthEffectsState *effects, const EffectContext *context, in
     FlangerAdvance(flanger, increment, n);
     return true;
   }
-  for (uint32_t j = 0; j < n; j++) {
-    float tri = LfoTriangle(flanger->phase);
-    flanger->phase = LfoPhaseStep(flanger->phase, increment);
-    float d = (minimum + sweep + sweep * tri) * sampleRate;
-    float readLeft = RingRead(&flanger->left, static_cast<float>(flanger->left.writePosition) - d);
-    float readRight = RingRead(&flanger->right, static_cast<float>(flanger->right.writePosition) - 0.75f * d);
-    RingWrite(&flanger->left, left[j] + feedback * readLeft);
-    RingWrite(&flanger->right, right[j] + feedback * readRight);
-    left[j] = left[j] * (1 - mix) + mix * readLeft;
-    right[j] = right[j] * (1 - mix) + mix * readRight;
+  const FlangerSetup setup = {minimum, sweep, feedback, mix, increment, sampleRate};
+  if (flanger->left.capacity >= RING_NEAR_CAPACITY_LIMIT) {
+    FlangerSamples(flanger, &setup, left, right, n);
+    return false;
   }
+  for (uint32_t at = 0; at < n; at += EFFECT_STRETCH)
+    FlangerChunk(flanger, &setup, left + at, right + at, n - at < EFFECT_STRETCH ? n - at : EFFECT_STRETCH);
   return false;
 }
 
@@ -395,6 +668,174 @@ void PatternDelayAdvance(SynthPatternDelayState *delay, float sampleRate, uint64
   RingSkip(&delay->right, n);
 }
 
+// What the pattern delay reads for one call: the taps of both channels, the
+// levels and the filter's coefficient.
+struct PatternDelaySetup {
+  PatternDelayTap tapsLeft[PATTERN_DELAY_TAP_COUNT], tapsRight[PATTERN_DELAY_TAP_COUNT];
+  int32_t countLeft, countRight;
+  float dryLeft, dryRight;
+  float mix;
+  float g;  // the high pass's coefficient
+  float increment;  // LFO phase step per sample
+  float depth;  // samples of modulation at the top of the LFO, halved
+  float nearest, farthest;  // the least and greatest tap offset of both channels
+  bool shared;  // both rings read at the same spots
+};
+
+// The straightforward loop: each sample is written into the rings before the
+// taps read them.
+void PatternDelaySamples(SynthPatternDelayState *delay, const PatternDelaySetup *setup, float *left, float *right,
+                         uint32_t n) {
+  const PatternDelayTap *tapsLeft = setup->tapsLeft, *tapsRight = setup->tapsRight;
+  const float mix = setup->mix, g = setup->g;
+  for (uint32_t j = 0; j < n; j++) {
+    float tri = LfoTriangle(delay->phase);
+    delay->phase = LfoPhaseStep(delay->phase, setup->increment);
+    RingWrite(&delay->left, left[j]);
+    RingWrite(&delay->right, right[j]);
+    float modulation = setup->depth * (1 + tri);
+    float nextLeft = static_cast<float>(delay->left.writePosition);
+    float nextRight = static_cast<float>(delay->right.writePosition);
+    float wetLeft = setup->dryLeft * left[j];
+    float wetRight = setup->dryRight * right[j];
+    if (setup->shared) {
+      for (int32_t k = 0; k < setup->countLeft; k++) {
+        RingSpot spot = RingSpotAt(delay->left.capacity, nextLeft - tapsLeft[k].offset - modulation);
+        wetLeft += tapsLeft[k].level * RingReadSpot(&delay->left, spot);
+        wetRight += tapsRight[k].level * RingReadSpot(&delay->right, spot);
+      }
+    } else {
+      for (int32_t k = 0; k < setup->countLeft; k++)
+        wetLeft += tapsLeft[k].level * RingRead(&delay->left, nextLeft - tapsLeft[k].offset - modulation);
+      for (int32_t k = 0; k < setup->countRight; k++)
+        wetRight += tapsRight[k].level * RingRead(&delay->right, nextRight - tapsRight[k].offset - modulation);
+    }
+
+    // One-pole low pass in trapezoidal form; wet minus it is the high pass.
+    float y = OnePoleStep(wetLeft, &delay->highPassLeft, g);
+    left[j] = left[j] * (1 - mix) + mix * (wetLeft - y);
+    y = OnePoleStep(wetRight, &delay->highPassRight, g);
+    right[j] = right[j] * (1 - mix) + mix * (wetRight - y);
+  }
+}
+
+// wet[j] += level × the ring read at spots that run on, each lane as RingReadSpot.
+void TapSpotsAdd(const TapSpots *spots, const float *data, float level, float *wet, uint32_t n) {
+  const uint32_t whole = n & ~3u;
+  const float *run = data + spots->base;
+  for (uint32_t j = 0; j < whole; j += 4)
+    Float4Store(wet + j, Float4Load(wet + j) + level * TapSpotsRead4(spots, run, j));
+  for (uint32_t j = whole; j < n; j++) {
+    float a = run[j], b = run[j + 1];
+    wet[j] += level * (a + spots->fraction[j] * (b - a));
+  }
+}
+
+// The same sums at spots found anywhere in the ring, one sample at a time.
+void TapSpotsAddScattered(const SynthRingBuffer *ring, float level, const float *next, float offset,
+                          const float *modulation, float *wet, uint32_t n) {
+  const uint32_t capacity = ring->capacity;
+  const float size = static_cast<float>(capacity);
+  for (uint32_t j = 0; j < n; j++) {
+    RingSpot spot = RingSpotNear(capacity, size, next[j] - offset - modulation[j]);
+    wet[j] += level * RingReadSpot(ring, spot);
+  }
+}
+
+// The wet signal of one or two channels over a stretch: each tap's reads
+// added to wet in tap order, at the spots RingSpotNear finds behind next.
+// With two rings (in step, taps at the same offsets) each spot serves both.
+void PatternDelayTapsRead(const SynthRingBuffer *ring, const SynthRingBuffer *second, const PatternDelayTap *taps,
+                          const PatternDelayTap *secondTaps, int32_t count, const float *next,
+                          const float *modulation, float *wet, float *secondWet, uint32_t n) {
+  TapSpots spots;
+  for (int32_t k = 0; k < count; k++) {
+    if (TapSpotsFind<true>(&spots, ring->capacity, next, taps[k].offset, modulation, n)) {
+      TapSpotsAdd(&spots, ring->data, taps[k].level, wet, n);
+      if (second) TapSpotsAdd(&spots, second->data, secondTaps[k].level, secondWet, n);
+    } else {
+      TapSpotsAddScattered(ring, taps[k].level, next, taps[k].offset, modulation, wet, n);
+      if (second) TapSpotsAddScattered(second, secondTaps[k].level, next, taps[k].offset, modulation, secondWet, n);
+    }
+  }
+}
+
+// The same stretch as PatternDelaySamples gives, with the samples written
+// into the rings first and the taps read afterwards, tap by tap. That holds
+// only while no tap can reach a position the stretch writes after the sample
+// it reads for, and while every position is exact in a float; false, with
+// nothing changed, when the stretch must take the loop instead.
+bool PatternDelayStretch(SynthPatternDelayState *delay, const PatternDelaySetup *setup, float *left, float *right,
+                         uint32_t n) {
+  const uint32_t capacity = delay->left.capacity;
+  if (delay->right.capacity != capacity || capacity >= RING_NEAR_CAPACITY_LIMIT || n > EFFECT_STRETCH)
+    return false;
+  // From a phase in 0..1 the triangle stays in -1..1, so the modulation
+  // stays in 0..2 × depth. A read then lands within three samples of
+  // offset + modulation behind the next write position, rounding included.
+  const PatternDelaySetup &s = *setup;
+  if (!(delay->phase >= 0 && delay->phase < 1 && s.nearest >= 4 &&
+        static_cast<double>(s.farthest) + 2 * static_cast<double>(s.depth) + n + 4 <= capacity))
+    return false;
+  const uint32_t whole = n & ~3u;
+  float phases[EFFECT_STRETCH];
+  delay->phase = LfoPhasesStretch(delay->phase, s.increment, phases, n);
+  float modulation[EFFECT_STRETCH];
+  for (uint32_t j = 0; j < whole; j += 4)
+    Float4Store(modulation + j, s.depth * (1 + LfoTriangle4(Float4Load(phases + j))));
+  for (uint32_t j = whole; j < n; j++) modulation[j] = s.depth * (1 + LfoTriangle(phases[j]));
+
+  float next[2][EFFECT_STRETCH];
+  SynthRingBuffer *rings[2] = {&delay->left, &delay->right};
+  const float *inputs[2] = {left, right};
+  for (int c = 0; c < 2; c++) {
+    uint32_t position = rings[c]->writePosition;
+    RingWriteStretch(rings[c], inputs[c], n);
+    if (position + n < capacity) {
+      const Int4 lane = {1, 2, 3, 4};
+      for (uint32_t j = 0; j < whole; j += 4)
+        Float4Store(next[c] + j, __builtin_convertvector(static_cast<int32_t>(position + j) + lane, Float4));
+      for (uint32_t j = whole; j < n; j++) next[c][j] = static_cast<float>(static_cast<int32_t>(position + 1 + j));
+    } else {
+      for (uint32_t j = 0; j < n; j++) {
+        if (++position >= capacity) position = 0;
+        next[c][j] = static_cast<float>(position);
+      }
+    }
+  }
+
+  float wetLeft[EFFECT_STRETCH], wetRight[EFFECT_STRETCH];
+  for (uint32_t j = 0; j < whole; j += 4) {
+    Float4Store(wetLeft + j, s.dryLeft * Float4Load(left + j));
+    Float4Store(wetRight + j, s.dryRight * Float4Load(right + j));
+  }
+  for (uint32_t j = whole; j < n; j++) {
+    wetLeft[j] = s.dryLeft * left[j];
+    wetRight[j] = s.dryRight * right[j];
+  }
+  if (s.shared) {
+    PatternDelayTapsRead(&delay->left, &delay->right, s.tapsLeft, s.tapsRight, s.countLeft, next[0], modulation,
+                         wetLeft, wetRight, n);
+  } else {
+    PatternDelayTapsRead(&delay->left, nullptr, s.tapsLeft, nullptr, s.countLeft, next[0], modulation, wetLeft,
+                         nullptr, n);
+    PatternDelayTapsRead(&delay->right, nullptr, s.tapsRight, nullptr, s.countRight, next[1], modulation, wetRight,
+                         nullptr, n);
+  }
+
+  const float mix = s.mix, g = s.g;
+  float highPassLeft = delay->highPassLeft, highPassRight = delay->highPassRight;
+  for (uint32_t j = 0; j < n; j++) {
+    float y = OnePoleStep(wetLeft[j], &highPassLeft, g);
+    left[j] = left[j] * (1 - mix) + mix * (wetLeft[j] - y);
+    y = OnePoleStep(wetRight[j], &highPassRight, g);
+    right[j] = right[j] * (1 - mix) + mix * (wetRight[j] - y);
+  }
+  delay->highPassLeft = highPassLeft;
+  delay->highPassRight = highPassRight;
+  return true;
+}
+
 // Sixteenth-note taps with their own levels (tap 0 is the dry signal); the
 // echoes are high-passed at 140 Hz before they are mixed in.
 bool PatternDelayProcess(SynthEffectsState *effects, const EffectContext *context, int32_t i, float *left,
@@ -410,15 +851,23 @@ bool PatternDelayProcess(SynthEffectsState *effects, const EffectContext *contex
   if (!RingPairEnsure(&delay->left, &delay->right, capacity)) return false;
 
   PatternDelayHighPassSet(delay, sampleRate);
-  float g = delay->highPassCoefficient;
+  PatternDelaySetup setup;
+  setup.mix = mix;
+  setup.g = delay->highPassCoefficient;
   const float(*levels)[PATTERN_DELAY_CHANNEL_COUNT] =
       context->extras ? context->extras->patternDelayLevels[i] : PatternDelayDefaultLevels;
   int32_t rightChannel = p[PARAM_PATTERN_DELAY_STEREO + i] > 0.5f ? 1 : 0;
-  PatternDelayTap tapsLeft[PATTERN_DELAY_TAP_COUNT], tapsRight[PATTERN_DELAY_TAP_COUNT];
-  int32_t countLeft = PatternDelayTaps(levels, 0, samplesPerBeat, tapsLeft);
-  int32_t countRight = PatternDelayTaps(levels, rightChannel, samplesPerBeat, tapsRight);
-  float dryLeft = levels[0][0], dryRight = levels[0][rightChannel];
-  float increment = PATTERN_DELAY_LFO_RATE / sampleRate;
+  setup.countLeft = PatternDelayTaps(levels, 0, samplesPerBeat, setup.tapsLeft);
+  if (rightChannel == 0) {
+    memcpy(setup.tapsRight, setup.tapsLeft, sizeof(setup.tapsLeft));
+    setup.countRight = setup.countLeft;
+  } else {
+    setup.countRight = PatternDelayTaps(levels, rightChannel, samplesPerBeat, setup.tapsRight);
+  }
+  setup.dryLeft = levels[0][0];
+  setup.dryRight = levels[0][rightChannel];
+  setup.increment = PATTERN_DELAY_LFO_RATE / sampleRate;
+  setup.depth = 0.001f * sampleRate;
   if (silent && PatternDelayIsSilent(delay)) {
     PatternDelayAdvance(delay, sampleRate, n);
     return true;
@@ -427,46 +876,95 @@ bool PatternDelayProcess(SynthEffectsState *effects, const EffectContext *contex
   // Rings in step with taps at the same offsets read both channels at the
   // same spots: each spot is found once for the two.
   bool shared = delay->left.capacity == delay->right.capacity &&
-                delay->left.writePosition == delay->right.writePosition && countLeft == countRight;
-  for (int32_t k = 0; shared && k < countLeft; k++) shared = tapsLeft[k].offset == tapsRight[k].offset;
-
-  for (uint32_t j = 0; j < n; j++) {
-    float tri = LfoTriangle(delay->phase);
-    delay->phase = LfoPhaseStep(delay->phase, increment);
-    RingWrite(&delay->left, left[j]);
-    RingWrite(&delay->right, right[j]);
-    float modulation = 0.001f * sampleRate * (1 + tri);
-    float nextLeft = static_cast<float>(delay->left.writePosition);
-    float nextRight = static_cast<float>(delay->right.writePosition);
-    float wetLeft = dryLeft * left[j];
-    float wetRight = dryRight * right[j];
-    if (shared) {
-      for (int32_t k = 0; k < countLeft; k++) {
-        RingSpot spot = RingSpotAt(delay->left.capacity, nextLeft - tapsLeft[k].offset - modulation);
-        wetLeft += tapsLeft[k].level * RingReadSpot(&delay->left, spot);
-        wetRight += tapsRight[k].level * RingReadSpot(&delay->right, spot);
-      }
-    } else {
-      for (int32_t k = 0; k < countLeft; k++)
-        wetLeft += tapsLeft[k].level * RingRead(&delay->left, nextLeft - tapsLeft[k].offset - modulation);
-      for (int32_t k = 0; k < countRight; k++)
-        wetRight += tapsRight[k].level * RingRead(&delay->right, nextRight - tapsRight[k].offset - modulation);
+                delay->left.writePosition == delay->right.writePosition && setup.countLeft == setup.countRight;
+  for (int32_t k = 0; shared && k < setup.countLeft; k++)
+    shared = setup.tapsLeft[k].offset == setup.tapsRight[k].offset;
+  setup.shared = shared;
+  setup.nearest = FLT_MAX;
+  setup.farthest = 0;
+  const PatternDelayTap *channelTaps[2] = {setup.tapsLeft, setup.tapsRight};
+  const int32_t channelCounts[2] = {setup.countLeft, setup.countRight};
+  for (int c = 0; c < 2; c++)
+    for (int32_t k = 0; k < channelCounts[c]; k++) {
+      float offset = channelTaps[c][k].offset;
+      setup.nearest = offset < setup.nearest ? offset : setup.nearest;
+      setup.farthest = offset > setup.farthest ? offset : setup.farthest;
     }
 
-    // One-pole low pass in trapezoidal form; wet minus it is the high pass.
-    float y = OnePoleStep(wetLeft, &delay->highPassLeft, g);
-    left[j] = left[j] * (1 - mix) + mix * (wetLeft - y);
-    y = OnePoleStep(wetRight, &delay->highPassRight, g);
-    right[j] = right[j] * (1 - mix) + mix * (wetRight - y);
+  for (uint32_t at = 0; at < n;) {
+    uint32_t m = n - at < EFFECT_STRETCH ? n - at : EFFECT_STRETCH;
+    if (!PatternDelayStretch(delay, &setup, left + at, right + at, m))
+      PatternDelaySamples(delay, &setup, left + at, right + at, m);
+    at += m;
   }
   // Once the echoes have died away the low pass would stop on a tiny value.
-  OnePoleSettle(&delay->highPassLeft, g);
-  OnePoleSettle(&delay->highPassRight, g);
+  OnePoleSettle(&delay->highPassLeft, setup.g);
+  OnePoleSettle(&delay->highPassRight, setup.g);
   return false;
 }
 
 inline uint32_t DelayLineCapacity(const EffectContext *context) {
   return static_cast<uint32_t>(4 * context->samplesPerBeat + 32);
+}
+
+// One channel of the delay line sample by sample: each read comes before the
+// write of its sample. gain is the channel's pan gain times the wet level.
+void DelayLineSamples(SynthRingBuffer *ring, float d, float gain, float dry, float feedback, float *samples,
+                      uint32_t n) {
+  for (uint32_t j = 0; j < n; j++) {
+    float w = gain * RingRead(ring, static_cast<float>(ring->writePosition) - d);
+    float in = samples[j];
+    samples[j] = w + in * dry;
+    RingWrite(ring, in + w * feedback);
+  }
+}
+
+// One channel of the delay line over a stretch with every read taken before
+// the stretch's writes, which holds while no read reaches back to a position
+// the stretch writes before the sample it reads for.
+void DelayLineStretch(SynthRingBuffer *ring, float d, float gain, float dry, float feedback, float *samples,
+                      uint32_t n) {
+  const uint32_t capacity = ring->capacity;
+  const uint32_t whole = n & ~3u;
+  float positions[EFFECT_STRETCH];
+  RingPositionsStretch(ring, positions, n);
+  float reads[EFFECT_STRETCH];
+  TapSpots spots;
+  if (TapSpotsFind<false>(&spots, capacity, positions, d, nullptr, n)) {
+    const float *run = ring->data + spots.base;
+    for (uint32_t j = 0; j < whole; j += 4) Float4Store(reads + j, TapSpotsRead4(&spots, run, j));
+    for (uint32_t j = whole; j < n; j++) reads[j] = run[j] + spots.fraction[j] * (run[j + 1] - run[j]);
+  } else {
+    const float size = static_cast<float>(capacity);
+    for (uint32_t j = 0; j < n; j++) reads[j] = RingReadSpot(ring, RingSpotNear(capacity, size, positions[j] - d));
+  }
+  float written[EFFECT_STRETCH];
+  for (uint32_t j = 0; j < whole; j += 4) {
+    Float4 w = gain * Float4Load(reads + j);
+    Float4 in = Float4Load(samples + j);
+    Float4Store(samples + j, w + in * dry);
+    Float4Store(written + j, in + w * feedback);
+  }
+  for (uint32_t j = whole; j < n; j++) {
+    float w = gain * reads[j];
+    float in = samples[j];
+    samples[j] = w + in * dry;
+    written[j] = in + w * feedback;
+  }
+  RingWriteStretch(ring, written, n);
+}
+
+// The channel over the whole call in stretches, when its delay keeps every
+// read at least a stretch and four samples behind the write position and
+// four samples short of the ring's end, in a ring whose positions are exact
+// in a float. False, with nothing changed, otherwise.
+bool DelayLineStretches(SynthRingBuffer *ring, float d, float gain, float dry, float feedback, float *samples,
+                        uint32_t n) {
+  const uint32_t stretch = n < EFFECT_STRETCH ? n : EFFECT_STRETCH;
+  if (!(ring->capacity < RING_NEAR_CAPACITY_LIMIT && d >= stretch + 4 && d + 4 <= ring->capacity)) return false;
+  for (uint32_t at = 0; at < n; at += stretch)
+    DelayLineStretch(ring, d, gain, dry, feedback, samples + at, n - at < stretch ? n - at : stretch);
+  return true;
 }
 
 // A delay of up to one bar with dry and wet levels, feedback and panning of
@@ -492,16 +990,11 @@ bool DelayLineProcess(SynthEffectsState *effects, const EffectContext *context, 
   float dry = p[PARAM_DELAY_LINE_DRY + i];
   float wet = p[PARAM_DELAY_LINE_WET + i];
   float feedback = p[PARAM_DELAY_LINE_FEEDBACK + i];
-  for (uint32_t j = 0; j < n; j++) {
-    float w = gainLeft * wet * RingRead(&line->left, static_cast<float>(line->left.writePosition) - d);
-    float in = left[j];
-    left[j] = w + in * dry;
-    RingWrite(&line->left, in + w * feedback);
-    w = gainRight * wet * RingRead(&line->right, static_cast<float>(line->right.writePosition) - d);
-    in = right[j];
-    right[j] = w + in * dry;
-    RingWrite(&line->right, in + w * feedback);
-  }
+  // The channels are independent: each runs on its own.
+  if (!DelayLineStretches(&line->left, d, gainLeft * wet, dry, feedback, left, n))
+    DelayLineSamples(&line->left, d, gainLeft * wet, dry, feedback, left, n);
+  if (!DelayLineStretches(&line->right, d, gainRight * wet, dry, feedback, right, n))
+    DelayLineSamples(&line->right, d, gainRight * wet, dry, feedback, right, n);
   return false;
 }
 
@@ -558,6 +1051,26 @@ void SynthEQBandCoefficients(SynthEQBand *band, int32_t type, float frequency, f
 
 namespace {
 
+// The settings the effects read: the slots and everything after them. Only
+// these are copied for them.
+constexpr int32_t EFFECT_PARAMETER_FIRST = PARAM_EFFECT_SLOT_1;
+constexpr int32_t EffectParametersRead[] = {
+    PARAM_TRANCEGATE_ENABLE,    PARAM_TRANCEGATE_MIX,       PARAM_TRANCEGATE_STEREO,     PARAM_FIVE_BAND_EQ_ENABLE,
+    PARAM_FIVE_BAND_EQ_BASS,    PARAM_FIVE_BAND_EQ_LOW_MID, PARAM_FIVE_BAND_EQ_MID,      PARAM_FIVE_BAND_EQ_HIGH_MID,
+    PARAM_FIVE_BAND_EQ_HIGH,    PARAM_BITCRUSHER_ENABLE,    PARAM_BITCRUSHER_MIX,        PARAM_BITCRUSHER_BITS,
+    PARAM_BITCRUSHER_FLIPPER,   PARAM_BITCRUSHER_RATE_REDUCER, PARAM_FLANGER_ENABLE,     PARAM_FLANGER_MIX,
+    PARAM_FLANGER_DELAY,        PARAM_FLANGER_DEPTH,        PARAM_FLANGER_SPEED,         PARAM_FLANGER_FEEDBACK,
+    PARAM_PATTERN_DELAY_ENABLE, PARAM_PATTERN_DELAY_MIX,    PARAM_PATTERN_DELAY_STEREO,  PARAM_DELAY_LINE_ENABLE,
+    PARAM_DELAY_LINE_DRY,       PARAM_DELAY_LINE_WET,       PARAM_DELAY_LINE_TIME,       PARAM_DELAY_LINE_PAN,
+    PARAM_DELAY_LINE_FEEDBACK,
+};
+constexpr bool EffectParametersCopied() {
+  for (int32_t index : EffectParametersRead)
+    if (index < EFFECT_PARAMETER_FIRST || index + EFFECT_INSTANCE_COUNT > PARAMETER_COUNT) return false;
+  return EFFECT_PARAMETER_FIRST + EFFECT_SLOT_COUNT <= PARAMETER_COUNT;
+}
+static_assert(EffectParametersCopied());
+
 // The effects read a copy p of the settings whose non-finite values are 0, as
 // a loaded patch would hold them: a NaN that reached the live values cannot
 // enter a filter state or a ring and silence the output for good. Buffers are
@@ -567,7 +1080,7 @@ EffectContext EffectContextMake(MyPlugin *instance, double timelineCounter, floa
   const float sampleRate = instance->sampleRate;
   float shortest = sampleRate * 60 / 999, longest = sampleRate * 60 / 20;
   float samplesPerBeat = Clamp(instance->samplesPerBeat, shortest, longest);
-  for (int32_t i = 0; i < PARAMETER_COUNT; i++) {
+  for (int32_t i = EFFECT_PARAMETER_FIRST; i < PARAMETER_COUNT; i++) {
     float value = instance->renderParameters[i];
     p[i] = isfinite(value) ? value : 0.0f;
   }
