@@ -93,21 +93,17 @@ bool RingPairEnsure(SynthRingBuffer *left, SynthRingBuffer *right, uint32_t capa
 
 // Linear interpolation at a fractional position, negative positions counted
 // back from the end.
-// Where a read falls in a ring of some capacity: the two samples and the
-// fraction between them.
-struct RingSpot {
-  uint32_t i0, i1;
-  float fraction;
-};
+using RingSpot = SynthRingSpot;
 
+// The second sample is the one after the first: position + 1 as a float would
+// round up to two past it just below a power of two.
 inline RingSpot RingSpotAt(uint32_t capacity, float position) {
   float size = static_cast<float>(capacity);
   if (position < 0) position += size;
   if (!(position >= 0 && position < size)) position = 0;  // NaN, or beyond the ring
   uint32_t i0 = static_cast<uint32_t>(position);
-  uint32_t i1 = static_cast<uint32_t>(position + 1);
   if (i0 >= capacity) i0 = 0;
-  if (i1 >= capacity) i1 = 0;
+  uint32_t i1 = i0 + 1 < capacity ? i0 + 1 : 0;
   return {i0, i1, position - static_cast<float>(static_cast<uint32_t>(position))};
 }
 
@@ -154,14 +150,12 @@ constexpr uint32_t RING_NEAR_CAPACITY_LIMIT = 1u << 22;
 
 // RingSpotAt for a ring shorter than RING_NEAR_CAPACITY_LIMIT (size is its
 // capacity as a float) and a finite position above -size: the same spot,
-// without the checks that cannot fail there. The second sample comes from
-// position + 1 as there, which rounds to two past the first when position
-// lies just below a whole number.
+// without the checks that cannot fail there.
 inline RingSpot RingSpotNear(uint32_t capacity, float size, float position) {
   position = position < 0 ? position + size : position;
   position = position < size ? position : 0;  // a position just below 0 may round up to size
   int32_t whole = static_cast<int32_t>(position);
-  uint32_t i1 = static_cast<uint32_t>(static_cast<int32_t>(position + 1));
+  uint32_t i1 = static_cast<uint32_t>(whole) + 1;
   return {static_cast<uint32_t>(whole), i1 >= capacity ? 0 : i1, position - static_cast<float>(whole)};
 }
 
@@ -189,7 +183,7 @@ inline RingSpots4 RingSpotsNear(int32_t capacity, float size, Float4 position) {
   position = position < 0 ? position + size : position;
   position = position < size ? position : 0;
   Int4 whole = __builtin_convertvector(position, Int4);
-  Int4 i1 = __builtin_convertvector(position + 1, Int4);
+  Int4 i1 = whole + 1;
   i1 = i1 >= capacity ? 0 : i1;
   return {whole, i1, position - __builtin_convertvector(whole, Float4)};
 }
@@ -999,6 +993,8 @@ bool DelayLineProcess(SynthEffectsState *effects, const EffectContext *context, 
 }
 
 }  // namespace
+
+SynthRingSpot SynthRingSpotAt(uint32_t capacity, float position) { return RingSpotAt(capacity, position); }
 
 bool EffectSlotDecode(float value, EffectSlotTarget *target) {
   // The range check comes first so that the conversion is always defined;

@@ -35,6 +35,16 @@ constexpr int32_t EffectSlotCode(int32_t kind, int32_t instance) { return 1 + EF
 // names nothing (c = (int)value - 1 outside 0..95, or a kind above 5).
 bool EffectSlotDecode(float value, EffectSlotTarget *target);
 
+// Where a read at position falls in a ring of capacity samples: the sample at
+// or below the position, the one after it (the first after the last) and the
+// fraction between them. Positions below 0 count back from the end; NaN and
+// positions beyond the ring read at 0.
+struct SynthRingSpot {
+  uint32_t i0, i1;
+  float fraction;
+};
+SynthRingSpot SynthRingSpotAt(uint32_t capacity, float position);
+
 // A ring of samples; data is null and capacity 0 until first needed.
 struct SynthRingBuffer {
   float *data;

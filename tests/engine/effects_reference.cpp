@@ -19,9 +19,8 @@ Spot SpotAt(uint32_t capacity, float position) {
   if (position < 0) position += size;
   if (!(position >= 0 && position < size)) position = 0;
   uint32_t i0 = static_cast<uint32_t>(position);
-  uint32_t i1 = static_cast<uint32_t>(position + 1);
   if (i0 >= capacity) i0 = 0;
-  if (i1 >= capacity) i1 = 0;
+  uint32_t i1 = i0 + 1 < capacity ? i0 + 1 : 0;
   return {i0, i1, position - static_cast<float>(static_cast<uint32_t>(position))};
 }
 

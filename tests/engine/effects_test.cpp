@@ -140,6 +140,34 @@ TEST(EffectSlots, CodesDecodeToKindAndInstance) {
 
 // Every effect of every instance enabled with audible settings: only a slot
 // that names one of them changes the signal.
+// A read takes the sample at or below its position and the one after it,
+// also just below a power of two, where the position plus one rounds up to
+// two past the first.
+TEST(EffectRings, ReadsTakeTheSampleAfterTheFirst) {
+  struct Case {
+    uint32_t capacity;
+    float position;
+    uint32_t i0, i1;
+  };
+  const Case cases[] = {
+      {8, 1.5f, 1, 2},
+      {8, nextafterf(1.0f, 0.0f), 0, 1},
+      {8, nextafterf(2.0f, 0.0f), 1, 2},
+      {8, nextafterf(4.0f, 0.0f), 3, 4},
+      {100000, nextafterf(65536.0f, 0.0f), 65535, 65536},
+      {8, nextafterf(8.0f, 0.0f), 7, 0},
+      {8, -0.5f, 7, 0},
+      {8, NAN, 0, 1},
+      {8, 9.0f, 0, 1},
+  };
+  for (const Case &c : cases) {
+    SynthRingSpot spot = SynthRingSpotAt(c.capacity, c.position);
+    EXPECT_EQ(spot.i0, c.i0) << c.position;
+    EXPECT_EQ(spot.i1, c.i1) << c.position;
+    EXPECT_TRUE(spot.fraction >= 0 && spot.fraction < 1) << c.position;
+  }
+}
+
 TEST_F(EffectsTest, SlotsThatNameNothingLeaveTheSignalAlone) {
   for (int32_t enable : EnableParameters)
     for (int i = 0; i < EFFECT_INSTANCE_COUNT; i++) Set(enable + i, 1);
