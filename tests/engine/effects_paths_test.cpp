@@ -6,6 +6,7 @@
 #include "tests/engine/effects_reference.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <stdlib.h>
 #include <string.h>
 #include <vector>
@@ -62,6 +63,28 @@ struct Case {
   bool gap;  // silence long enough for every echo to die between two bursts of noise
 };
 
+// Piece lengths taken in turn: the control block, odd lengths around the
+// stretches, and long ones.
+const std::vector<uint32_t> ControlPieces = {32};
+const std::vector<uint32_t> OddPieces = {1, 7, 64, 33, 100, 3, 31, 65, 2};
+const std::vector<uint32_t> LongPieces = {256, 1000, 4096};
+
+// Calls step(at, n) for consecutive pieces covering count samples.
+template <typename Step>
+void PiecesRun(const std::vector<uint32_t> &pieces, size_t count, Step step) {
+  size_t at = 0;
+  for (size_t k = 0; at < count; k++) {
+    uint32_t n = static_cast<uint32_t>(std::min<size_t>(pieces[k % pieces.size()], count - at));
+    step(at, n);
+    at += n;
+  }
+}
+
+// The echoes died away to exact zeros before the second burst.
+void ExpectSilentBefore(const std::vector<float> &left, const std::vector<float> &right, size_t gapEnd) {
+  for (size_t i = gapEnd - 64; i < gapEnd; i++) ASSERT_TRUE(left[i] == 0 && right[i] == 0) << i;
+}
+
 // Noise on both channels (the right one quieter and of its own), or bursts
 // of it around a long silence.
 void InputFill(bool gap, size_t count, size_t gapStart, size_t gapEnd, std::vector<float> *left,
@@ -116,12 +139,9 @@ class EffectPaths : public ::testing::Test {
   }
   // Runs slot 1 over both channels in the pieces given, taken in turn.
   void Process(const std::vector<uint32_t> &pieces, std::vector<float> *left, std::vector<float> *right) {
-    size_t at = 0;
-    for (size_t k = 0; at < left->size(); k++) {
-      uint32_t n = static_cast<uint32_t>(std::min<size_t>(pieces[k % pieces.size()], left->size() - at));
+    PiecesRun(pieces, left->size(), [&](size_t at, uint32_t n) {
       SynthEffectsProcess(instance, &effects, static_cast<double>(at), left->data() + at, right->data() + at, n);
-      at += n;
-    }
+    });
   }
   // The engine's output for the case, in the case's pieces.
   void RenderEngine(const Case &c, bool skip, std::vector<float> *left, std::vector<float> *right) {
@@ -141,25 +161,23 @@ class EffectPaths : public ::testing::Test {
 }  // namespace
 
 TEST_F(EffectPaths, PatternDelayRendersTheReferenceSamplesBitForBit) {
-  const std::vector<uint32_t> control = {32};
-  const std::vector<uint32_t> odd = {1, 7, 64, 33, 100, 3, 31, 65, 2};
-  const std::vector<uint32_t> long_ = {256, 1000, 4096};
   const Case cases[] = {
-      {"default patch, 48 kHz, 120 BPM", 48000, 120, 0.13f, LEVELS_DEFAULT, false, 0, control, 4.2, false},
-      {"default levels, odd pieces", 48000, 120, 0.5f, LEVELS_DEFAULT, false, 0.3f, odd, 4.2, false},
-      {"mono levels with dry, full mix", 44100, 97, 1, LEVELS_MONO, false, 0.7f, odd, 5.0, false},
-      {"mix 0 leaves the input", 48000, 120, 0, LEVELS_MONO, true, 0, odd, 0.5, false},
-      {"stereo, shared spots, 22.05 kHz", 22050, 140, 0.5f, LEVELS_STEREO_SAME, true, 0.49f, odd, 4.0, false},
-      {"stereo, taps apart, 96 kHz", 96000, 133, 0.5f, LEVELS_STEREO_APART, true, 0.1f, long_, 3.0, false},
-      {"stereo taps read as mono without Stereo", 48000, 150, 0.5f, LEVELS_STEREO_APART, false, 0, odd, 2.5, false},
-      {"every tap, 192 kHz, slowest tempo", 192000, 20, 0.5f, LEVELS_EVERY_TAP, true, 0.9f, long_, 13.0, false},
-      {"ring too long for the stretches", 384000, 20, 0.5f, LEVELS_EVERY_TAP, true, 0.3f, odd, 0.2, false},
-      {"every tap, 22.05 kHz, fastest tempo", 22050, 999, 0.75f, LEVELS_EVERY_TAP, true, 0.2f, odd, 1.5, false},
-      {"small ring, taps near the write position", 1000, 999, 0.5f, LEVELS_EVERY_TAP, true, 0.6f, odd, 20, false},
-      {"tiny ring, taps within a sample", 60, 999, 0.5f, LEVELS_MONO, false, 0, odd, 30, false},
-      {"modulation wraps at the start", 48000, 180, 0.5f, LEVELS_MONO, false, 0.99995f, control, 2.0, false},
-      {"silence between bursts, 22.05 kHz", 22050, 999, 0.5f, LEVELS_STEREO_APART, true, 0.4f, odd, 3.0, true},
-      {"silence between bursts, default patch", 48000, 120, 0.13f, LEVELS_DEFAULT, false, 0, control, 6.0, true},
+      {"default patch, 48 kHz, 120 BPM", 48000, 120, 0.13f, LEVELS_DEFAULT, false, 0, ControlPieces, 4.2, false},
+      {"default levels, odd pieces", 48000, 120, 0.5f, LEVELS_DEFAULT, false, 0.3f, OddPieces, 4.2, false},
+      {"mono levels with dry, full mix", 44100, 97, 1, LEVELS_MONO, false, 0.7f, OddPieces, 5.0, false},
+      {"mix 0 leaves the input", 48000, 120, 0, LEVELS_MONO, true, 0, OddPieces, 0.5, false},
+      {"stereo, shared spots, 22.05 kHz", 22050, 140, 0.5f, LEVELS_STEREO_SAME, true, 0.49f, OddPieces, 4.0, false},
+      {"stereo, taps apart, 96 kHz", 96000, 133, 0.5f, LEVELS_STEREO_APART, true, 0.1f, LongPieces, 3.0, false},
+      {"stereo taps read as mono without Stereo", 48000, 150, 0.5f, LEVELS_STEREO_APART, false, 0, OddPieces, 2.5,
+       false},
+      {"every tap, 192 kHz, slowest tempo", 192000, 20, 0.5f, LEVELS_EVERY_TAP, true, 0.9f, LongPieces, 13.0, false},
+      {"ring too long for the stretches", 384000, 20, 0.5f, LEVELS_EVERY_TAP, true, 0.3f, OddPieces, 0.2, false},
+      {"every tap, 22.05 kHz, fastest tempo", 22050, 999, 0.75f, LEVELS_EVERY_TAP, true, 0.2f, OddPieces, 1.5, false},
+      {"small ring, taps near the write position", 1000, 999, 0.5f, LEVELS_EVERY_TAP, true, 0.6f, OddPieces, 20, false},
+      {"tiny ring, taps within a sample", 60, 999, 0.5f, LEVELS_MONO, false, 0, OddPieces, 30, false},
+      {"modulation wraps at the start", 48000, 180, 0.5f, LEVELS_MONO, false, 0.99995f, ControlPieces, 2.0, false},
+      {"silence between bursts, 22.05 kHz", 22050, 999, 0.5f, LEVELS_STEREO_APART, true, 0.4f, OddPieces, 3.0, true},
+      {"silence between bursts, default patch", 48000, 120, 0.13f, LEVELS_DEFAULT, false, 0, ControlPieces, 6.0, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -178,15 +196,12 @@ TEST_F(EffectPaths, PatternDelayRendersTheReferenceSamplesBitForBit) {
     reference.phase = c.phase;
     const ReferencePatternDelaySettings settings = {c.rate, samplesPerBeat, c.mix, c.stereo, levels};
     std::vector<float> expectLeft = inputLeft, expectRight = inputRight;
-    size_t at = 0;
-    for (size_t k = 0; at < count; k++) {
-      uint32_t n = static_cast<uint32_t>(std::min<size_t>(c.pieces[k % c.pieces.size()], count - at));
+    PiecesRun(c.pieces, count, [&](size_t at, uint32_t n) {
       ReferencePatternDelayProcess(&reference, &settings, expectLeft.data() + at, expectRight.data() + at, n);
-      at += n;
-    }
+    });
     if (c.gap) {
-      // The echoes died away to exact zeros before the second burst.
-      for (size_t i = gapEnd - 64; i < gapEnd; i++) ASSERT_TRUE(expectLeft[i] == 0 && expectRight[i] == 0) << i;
+      ExpectSilentBefore(expectLeft, expectRight, gapEnd);
+      if (HasFatalFailure()) return;
     } else if (c.mix > 0) {
       ASSERT_NE(memcmp(expectLeft.data(), inputLeft.data(), count * sizeof(float)), 0);
     }
@@ -210,20 +225,17 @@ TEST_F(EffectPaths, DelayLineRendersTheReferenceSamplesBitForBit) {
     double seconds;
     bool gap;  // silence long enough for the echoes to die between two bursts of noise
   };
-  const std::vector<uint32_t> control = {32};
-  const std::vector<uint32_t> odd = {1, 7, 64, 33, 100, 3, 31, 65, 2};
-  const std::vector<uint32_t> long_ = {256, 1000, 4096};
   const LineCase cases[] = {
-      {"quarter bar, 48 kHz, 120 BPM", 48000, 120, 0.25f, 0.5f, 1, 0.5f, 0.5f, control, 4.0, false},
-      {"shortest delay, inside a stretch", 48000, 120, 0, 0.3f, 0.8f, 0.9f, 0.7f, odd, 1.0, false},
-      {"delay near a stretch's length", 48000, 120, 0.000375f, 0, 0.5f, 1, 0.6f, odd, 1.0, false},
-      {"whole bar, close to the ring's end", 44100, 133, 1, 1, 0.7f, 0.8f, 0.9f, long_, 5.0, false},
-      {"fractional delay, panned, odd pieces", 96000, 97, 0.3137f, 0.8f, 0.6f, 0.7f, 0.95f, odd, 4.0, false},
-      {"small ring, fastest tempo, 22.05 kHz", 22050, 999, 0.6f, 0.2f, 1, 1, 1, odd, 2.0, false},
-      {"slowest tempo, 192 kHz", 192000, 20, 0.05f, 0.5f, 0.5f, 0.5f, 0.8f, long_, 3.0, false},
-      {"ring too long for the stretches", 384000, 20, 0.01f, 0.5f, 0.5f, 0.5f, 0.8f, odd, 0.2, false},
-      {"tiny ring at a very low rate", 200, 999, 0.5f, 0.5f, 1, 1, 0.9f, odd, 20, false},
-      {"silence between bursts", 22050, 999, 0.1f, 0.4f, 0.9f, 0.6f, 0.3f, odd, 5.0, true},
+      {"quarter bar, 48 kHz, 120 BPM", 48000, 120, 0.25f, 0.5f, 1, 0.5f, 0.5f, ControlPieces, 4.0, false},
+      {"shortest delay, inside a stretch", 48000, 120, 0, 0.3f, 0.8f, 0.9f, 0.7f, OddPieces, 1.0, false},
+      {"delay near a stretch's length", 48000, 120, 0.000375f, 0, 0.5f, 1, 0.6f, OddPieces, 1.0, false},
+      {"whole bar, close to the ring's end", 44100, 133, 1, 1, 0.7f, 0.8f, 0.9f, LongPieces, 5.0, false},
+      {"fractional delay, panned, odd pieces", 96000, 97, 0.3137f, 0.8f, 0.6f, 0.7f, 0.95f, OddPieces, 4.0, false},
+      {"small ring, fastest tempo, 22.05 kHz", 22050, 999, 0.6f, 0.2f, 1, 1, 1, OddPieces, 2.0, false},
+      {"slowest tempo, 192 kHz", 192000, 20, 0.05f, 0.5f, 0.5f, 0.5f, 0.8f, LongPieces, 3.0, false},
+      {"ring too long for the stretches", 384000, 20, 0.01f, 0.5f, 0.5f, 0.5f, 0.8f, OddPieces, 0.2, false},
+      {"tiny ring at a very low rate", 200, 999, 0.5f, 0.5f, 1, 1, 0.9f, OddPieces, 20, false},
+      {"silence between bursts", 22050, 999, 0.1f, 0.4f, 0.9f, 0.6f, 0.3f, OddPieces, 5.0, true},
   };
   for (const LineCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -240,14 +252,12 @@ TEST_F(EffectPaths, DelayLineRendersTheReferenceSamplesBitForBit) {
     ReferenceDelayLine reference = {};
     const ReferenceDelayLineSettings settings = {samplesPerBeat, c.time, c.pan, c.dry, c.wet, c.feedback};
     std::vector<float> expectLeft = inputLeft, expectRight = inputRight;
-    size_t at = 0;
-    for (size_t k = 0; at < count; k++) {
-      uint32_t n = static_cast<uint32_t>(std::min<size_t>(c.pieces[k % c.pieces.size()], count - at));
+    PiecesRun(c.pieces, count, [&](size_t at, uint32_t n) {
       ReferenceDelayLineProcess(&reference, &settings, expectLeft.data() + at, expectRight.data() + at, n);
-      at += n;
-    }
+    });
     if (c.gap) {
-      for (size_t i = gapEnd - 64; i < gapEnd; i++) ASSERT_TRUE(expectLeft[i] == 0 && expectRight[i] == 0) << i;
+      ExpectSilentBefore(expectLeft, expectRight, gapEnd);
+      if (HasFatalFailure()) return;
     }
 
     for (bool skip : {true, false}) {
@@ -277,19 +287,16 @@ TEST_F(EffectPaths, FlangerRendersTheReferenceSamplesBitForBit) {
     double seconds;
     bool gap;  // silence long enough for the echoes to die between two bursts of noise
   };
-  const std::vector<uint32_t> control = {32};
-  const std::vector<uint32_t> odd = {1, 7, 64, 33, 100, 3, 31, 65, 2};
-  const std::vector<uint32_t> long_ = {256, 1000, 4096};
   const FlangerCase cases[] = {
-      {"default settings, 48 kHz", 48000, 0.3f, 0.5f, 0.338f, 0.5f, 0.5f, 0, control, 3.0, false},
-      {"shortest delays, a few samples", 48000, 0, 0, 0.2f, 0.8f, 0.7f, 0.25f, odd, 1.0, false},
-      {"longest delays, close to the ring's end", 44100, 1, 1, 0.1f, 0.9f, 1, 0.6f, long_, 3.0, false},
-      {"fastest sweep, wrapping every few pieces", 96000, 0.6f, 0.9f, 1, 1, 0.5f, 0.999f, odd, 2.0, false},
-      {"22.05 kHz, strong negative feedback", 22050, 0.45f, 0.7f, 0.6f, 0, 0.8f, 0.45f, odd, 3.0, false},
-      {"192 kHz, slow sweep", 192000, 0.5f, 0.3f, 0.05f, 0.7f, 0.5f, 0.1f, long_, 1.5, false},
-      {"mix 0 still fills the rings", 48000, 0.4f, 0.6f, 0.4f, 0.75f, 0, 0.3f, odd, 1.0, false},
-      {"very low rate, delays under a sample", 200, 0.5f, 0.5f, 0.5f, 0.9f, 0.5f, 0, odd, 30, false},
-      {"silence between bursts", 48000, 0.3f, 0.5f, 0.338f, 0.6f, 0.5f, 0.7f, odd, 3.0, true},
+      {"default settings, 48 kHz", 48000, 0.3f, 0.5f, 0.338f, 0.5f, 0.5f, 0, ControlPieces, 3.0, false},
+      {"shortest delays, a few samples", 48000, 0, 0, 0.2f, 0.8f, 0.7f, 0.25f, OddPieces, 1.0, false},
+      {"longest delays, close to the ring's end", 44100, 1, 1, 0.1f, 0.9f, 1, 0.6f, LongPieces, 3.0, false},
+      {"fastest sweep, wrapping every few pieces", 96000, 0.6f, 0.9f, 1, 1, 0.5f, 0.999f, OddPieces, 2.0, false},
+      {"22.05 kHz, strong negative feedback", 22050, 0.45f, 0.7f, 0.6f, 0, 0.8f, 0.45f, OddPieces, 3.0, false},
+      {"192 kHz, slow sweep", 192000, 0.5f, 0.3f, 0.05f, 0.7f, 0.5f, 0.1f, LongPieces, 1.5, false},
+      {"mix 0 still fills the rings", 48000, 0.4f, 0.6f, 0.4f, 0.75f, 0, 0.3f, OddPieces, 1.0, false},
+      {"very low rate, delays under a sample", 200, 0.5f, 0.5f, 0.5f, 0.9f, 0.5f, 0, OddPieces, 30, false},
+      {"silence between bursts", 48000, 0.3f, 0.5f, 0.338f, 0.6f, 0.5f, 0.7f, OddPieces, 3.0, true},
   };
   for (const FlangerCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -305,14 +312,12 @@ TEST_F(EffectPaths, FlangerRendersTheReferenceSamplesBitForBit) {
     reference.phase = c.phase;
     const ReferenceFlangerSettings settings = {c.rate, c.delay, c.depth, c.speed, c.feedback, c.mix};
     std::vector<float> expectLeft = inputLeft, expectRight = inputRight;
-    size_t at = 0;
-    for (size_t k = 0; at < count; k++) {
-      uint32_t n = static_cast<uint32_t>(std::min<size_t>(c.pieces[k % c.pieces.size()], count - at));
+    PiecesRun(c.pieces, count, [&](size_t at, uint32_t n) {
       ReferenceFlangerProcess(&reference, &settings, expectLeft.data() + at, expectRight.data() + at, n);
-      at += n;
-    }
+    });
     if (c.gap) {
-      for (size_t i = gapEnd - 64; i < gapEnd; i++) ASSERT_TRUE(expectLeft[i] == 0 && expectRight[i] == 0) << i;
+      ExpectSilentBefore(expectLeft, expectRight, gapEnd);
+      if (HasFatalFailure()) return;
     }
 
     for (bool skip : {true, false}) {
